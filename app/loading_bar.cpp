@@ -1,0 +1,4 @@
+// Placeholder until the loading bar is drawn.
+#include "app/loading_bar.h"
+
+void show_load_progress(float) {}
