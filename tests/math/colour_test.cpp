@@ -50,6 +50,7 @@ TEST(Colour, PackTruncatesAndClamps) {
       {{1.0f, nan, 1.0f, 1.0f}, 0xFFFF00FFu},
       {{1.0f, 1.0f, -nan, 1.0f}, 0xFFFFFF00u},
       {{1.0f, 1.0f, 1.0f, nan}, 0x00FFFFFFu},
+      {{0.0f, 0.0f, nan, 0.0f}, 0x00000000u},  // nothing of blue may reach alpha's bits
   };
   for (const auto& c : cases) {
     EXPECT_EQ(float4_to_colour(c.in), c.out)

@@ -1,4 +1,4 @@
-// Every result of the maths library is specified in single precision, rounded after
+// Every result of the maths library is defined in single precision, rounded after
 // each operation. These cases give a different answer when a build keeps
 // intermediates in extended precision or fuses a multiply and an add.
 #include <gtest/gtest.h>
