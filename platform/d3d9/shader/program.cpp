@@ -1,17 +1,445 @@
+// The interpreter: runs the translated form on kLanes vertices or pixels at a time. Every
+// operation loops over the lanes of a component, which the compiler turns into vector code.
+#include <cmath>
+#include <cstring>
+#include <limits>
+
 #include "platform/d3d9/shader/program_form.h"
+#include "platform/d3d9/shader/tokens.h"
 
 namespace platform::d3d9::shader {
+namespace {
+
+using tokens::SourceModifier;
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+inline float saturate(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
+inline float clamp8(float v) { return v > -8.0f ? (v < 8.0f ? v : 8.0f) : -8.0f; }
+inline float clamp_unit(float v) { return v > -1.0f ? (v < 1.0f ? v : 1.0f) : -1.0f; }
+
+inline float modify(float x, uint8_t modifier) {
+  switch (modifier) {
+    case tokens::kModNeg: return -x;
+    case tokens::kModBias: return x - 0.5f;
+    case tokens::kModBiasNeg: return -(x - 0.5f);
+    case tokens::kModSign: return (x - 0.5f) * 2.0f;
+    case tokens::kModSignNeg: return -((x - 0.5f) * 2.0f);
+    case tokens::kModComplement: return 1.0f - x;
+    case tokens::kModX2: return x * 2.0f;
+    case tokens::kModX2Neg: return -(x * 2.0f);
+    case tokens::kModAbs: return std::fabs(x);
+    case tokens::kModAbsNeg: return -std::fabs(x);
+    default: return x;
+  }
+}
+
+inline float rcp(float f) { return f == 0.0f ? kInf : f == 1.0f ? 1.0f : 1.0f / f; }
+inline float rsq(float f) {
+  f = std::fabs(f);
+  return f == 0.0f ? kInf : f == 1.0f ? 1.0f : 1.0f / sqrtf(f);
+}
+inline float log2_abs(float f) {
+  f = std::fabs(f);
+  return f == 0.0f ? -kInf : log2f(f);
+}
+
+struct Machine {
+  const Translated& code;
+  Lanes4 reg[kRegCount];
+  int32_t a0[kLanes] = {};
+  const Lanes4* input = nullptr;
+  const Lanes4* texcoord = nullptr;
+  const float (*constants)[4] = nullptr;
+  const PixelContext* pixel = nullptr;
+  PixelLanes* pixels = nullptr;
+
+  explicit Machine(const Translated& c) : code(c) {}
+
+  const float* constant(int index) const {
+    int16_t slot = code.defined_const[size_t(index)];
+    if (slot >= 0) return &code.immediates[size_t(slot) * 4];
+    return constants[index];
+  }
+
+  void fetch(const Source& s, Lanes4& out) const {
+    const Lanes4* r = nullptr;
+    switch (s.file) {
+      case File::Reg: r = &reg[s.index]; break;
+      case File::Input: r = &input[s.index]; break;
+      case File::Texcoord: r = &texcoord[s.index]; break;
+      case File::Const:
+      case File::Immediate: {
+        if (s.relative) {
+          for (int l = 0; l < kLanes; ++l) {
+            int index = a0[l] + s.index;
+            const float* v = nullptr;
+            if (index >= 0 && index < code.const_count) v = constant(index);
+            for (int c = 0; c < 4; ++c) out.c[c][l] = v ? modify(v[s.swizzle[c]], s.modifier) : 0.0f;
+          }
+          return;
+        }
+        const float* v = s.file == File::Const ? constants[s.index] : &code.immediates[size_t(s.index) * 4];
+        for (int c = 0; c < 4; ++c) {
+          float x = v[s.swizzle[c]];
+          if (s.clamp_unit) x = clamp_unit(x);
+          x = modify(x, s.modifier);
+          for (int l = 0; l < kLanes; ++l) out.c[c][l] = x;
+        }
+        return;
+      }
+    }
+    for (int c = 0; c < 4; ++c) {
+      const float* from = r->c[s.swizzle[c]];
+      float* to = out.c[c];
+      switch (s.modifier) {
+        case tokens::kModNone:
+        case tokens::kModDz:
+        case tokens::kModDw:
+          for (int l = 0; l < kLanes; ++l) to[l] = from[l];
+          break;
+        case tokens::kModNeg:
+          for (int l = 0; l < kLanes; ++l) to[l] = -from[l];
+          break;
+        default:
+          for (int l = 0; l < kLanes; ++l) to[l] = modify(from[l], s.modifier);
+          break;
+      }
+    }
+    if (s.modifier == tokens::kModDz) {
+      for (int l = 0; l < kLanes; ++l) {
+        float z = out.c[2][l];
+        out.c[0][l] /= z;
+        out.c[1][l] /= z;
+      }
+    } else if (s.modifier == tokens::kModDw) {
+      for (int l = 0; l < kLanes; ++l) {
+        float w = out.c[3][l];
+        out.c[0][l] /= w;
+        out.c[1][l] /= w;
+        out.c[2][l] /= w;
+      }
+    }
+  }
+
+  void write(const Destination& d, const Lanes4& r) {
+    if (d.address) {
+      // a0.x takes the value rounded to the nearest integer; far out-of-range values are
+      // pinned so that every relative read lands outside the constants.
+      for (int l = 0; l < kLanes; ++l) {
+        float v = floorf(r.c[0][l] + 0.5f);
+        a0[l] = v >= -65536.0f && v <= 65536.0f ? int32_t(v) : -65536;
+      }
+      return;
+    }
+    Lanes4& to = reg[d.index];
+    for (int c = 0; c < 4; ++c) {
+      if (!(d.mask & (1u << c))) continue;
+      for (int l = 0; l < kLanes; ++l) {
+        float v = r.c[c][l];
+        if (d.scale != 1.0f) v *= d.scale;
+        if (d.saturate) v = saturate(v);
+        if (d.clamp_ps1) v = clamp8(v);
+        to.c[c][l] = v;
+      }
+    }
+  }
+
+  void sample(const Instruction& in, const Lanes4& source, Lanes4& out) const {
+    Lanes4 coord = source;
+    bool project = in.sample_mode == SampleMode::Project ||
+                   (in.sample_mode == SampleMode::StageProjected && pixel->stage[in.stage].projected);
+    if (project) {
+      for (int l = 0; l < kLanes; ++l) {
+        float w = coord.c[3][l];
+        coord.c[0][l] /= w;
+        coord.c[1][l] /= w;
+        coord.c[2][l] /= w;
+      }
+    }
+    // Derivatives across each 2 x 2 quad: lanes 4q + (0, 1) form the top row.
+    alignas(32) float ddx[2][kLanes], ddy[2][kLanes];
+    for (int c = 0; c < 2; ++c) {
+      const float* v = coord.c[c];
+      for (int q = 0; q < kLanes; q += 4) {
+        float top = v[q + 1] - v[q], bottom = v[q + 3] - v[q + 2];
+        float left = v[q + 2] - v[q], right = v[q + 3] - v[q + 1];
+        ddx[c][q] = ddx[c][q + 1] = top;
+        ddx[c][q + 2] = ddx[c][q + 3] = bottom;
+        ddy[c][q] = ddy[c][q + 2] = left;
+        ddy[c][q + 1] = ddy[c][q + 3] = right;
+      }
+    }
+    if (!pixel->sampler) {
+      for (int l = 0; l < kLanes; ++l) {
+        out.c[0][l] = out.c[1][l] = out.c[2][l] = 0.0f;
+        out.c[3][l] = 1.0f;
+      }
+      return;
+    }
+    SampleRequest request;
+    request.sampler = in.stage;
+    request.coord = &coord;
+    request.ddx = ddx;
+    request.ddy = ddy;
+    request.lod_bias = in.sample_mode == SampleMode::Bias ? coord.c[3] : nullptr;
+    // Helper lanes matter too: later dependent reads take derivatives across the quad.
+    request.lanes = kAllLanes;
+    pixel->sampler->sample(request, &out);
+  }
+
+  void run() {
+    Lanes4 s[3];
+    Lanes4 r;
+    for (const Instruction& in : code.code) {
+      int sources = 0;
+      switch (in.op) {
+        case Op::PhaseAlpha:
+          for (int t = 0; t < 6; ++t)
+            for (int l = 0; l < kLanes; ++l) reg[kRegTemp + t].c[3][l] = 0.0f;
+          continue;
+        case Op::Mad: case Op::Lrp: case Op::Cnd: case Op::Cmp: case Op::Dp2add: sources = 3; break;
+        case Op::Add: case Op::Sub: case Op::Mul: case Op::Dp3: case Op::Dp4: case Op::Min: case Op::Max:
+        case Op::Slt: case Op::Sge: case Op::Dst: case Op::Pow: case Op::Crs: case Op::Bem: case Op::Reflect:
+          sources = 2; break;
+        default: sources = 1; break;
+      }
+      for (int i = 0; i < sources; ++i) fetch(in.src[i], s[i]);
+      const Lanes4& a = s[0];
+      const Lanes4& b = s[1];
+      const Lanes4& c3 = s[2];
+#define QV_EACH(expr)                                  \
+  for (int c = 0; c < 4; ++c)                          \
+    for (int l = 0; l < kLanes; ++l) r.c[c][l] = (expr);
+#define QV_SCALAR(expr)                                \
+  for (int l = 0; l < kLanes; ++l) {                   \
+    float x = a.c[3][l];                               \
+    float v = (expr);                                  \
+    r.c[0][l] = r.c[1][l] = r.c[2][l] = r.c[3][l] = v; \
+  }
+      switch (in.op) {
+        case Op::Mov: case Op::MovAddress: r = a; break;
+        case Op::Add: QV_EACH(a.c[c][l] + b.c[c][l]); break;
+        case Op::Sub: QV_EACH(a.c[c][l] - b.c[c][l]); break;
+        case Op::Mul: QV_EACH(a.c[c][l] * b.c[c][l]); break;
+        case Op::Mad: QV_EACH(a.c[c][l] * b.c[c][l] + c3.c[c][l]); break;
+        case Op::Min: QV_EACH(a.c[c][l] < b.c[c][l] ? a.c[c][l] : b.c[c][l]); break;
+        case Op::Max: QV_EACH(a.c[c][l] >= b.c[c][l] ? a.c[c][l] : b.c[c][l]); break;
+        case Op::Slt: QV_EACH(a.c[c][l] < b.c[c][l] ? 1.0f : 0.0f); break;
+        case Op::Sge: QV_EACH(a.c[c][l] >= b.c[c][l] ? 1.0f : 0.0f); break;
+        case Op::Abs: QV_EACH(std::fabs(a.c[c][l])); break;
+        case Op::Lrp: QV_EACH(a.c[c][l] * b.c[c][l] + (1.0f - a.c[c][l]) * c3.c[c][l]); break;
+        case Op::Cnd: QV_EACH(a.c[c][l] > 0.5f ? b.c[c][l] : c3.c[c][l]); break;
+        case Op::Cmp: QV_EACH(a.c[c][l] >= 0.0f ? b.c[c][l] : c3.c[c][l]); break;
+        case Op::Frc: QV_EACH(a.c[c][l] - floorf(a.c[c][l])); break;
+        case Op::Dp3:
+          for (int l = 0; l < kLanes; ++l) {
+            float v = a.c[0][l] * b.c[0][l] + a.c[1][l] * b.c[1][l] + a.c[2][l] * b.c[2][l];
+            r.c[0][l] = r.c[1][l] = r.c[2][l] = r.c[3][l] = v;
+          }
+          break;
+        case Op::Dp4:
+          for (int l = 0; l < kLanes; ++l) {
+            float v = a.c[0][l] * b.c[0][l] + a.c[1][l] * b.c[1][l] + a.c[2][l] * b.c[2][l] + a.c[3][l] * b.c[3][l];
+            r.c[0][l] = r.c[1][l] = r.c[2][l] = r.c[3][l] = v;
+          }
+          break;
+        case Op::Dp2add:
+          for (int l = 0; l < kLanes; ++l) {
+            float v = a.c[0][l] * b.c[0][l] + a.c[1][l] * b.c[1][l] + c3.c[0][l];
+            r.c[0][l] = r.c[1][l] = r.c[2][l] = r.c[3][l] = v;
+          }
+          break;
+        case Op::Rcp: QV_SCALAR(rcp(x)); break;
+        case Op::Rsq: QV_SCALAR(rsq(x)); break;
+        case Op::Exp: QV_SCALAR(exp2f(x)); break;
+        case Op::Log: QV_SCALAR(log2_abs(x)); break;
+        case Op::Pow:
+          for (int l = 0; l < kLanes; ++l) {
+            float v = powf(std::fabs(a.c[3][l]), b.c[3][l]);
+            r.c[0][l] = r.c[1][l] = r.c[2][l] = r.c[3][l] = v;
+          }
+          break;
+        case Op::Expp:
+          for (int l = 0; l < kLanes; ++l) {
+            float w = a.c[3][l], f = floorf(w);
+            r.c[0][l] = exp2f(f);
+            r.c[1][l] = w - f;
+            r.c[2][l] = exp2f(w);
+            r.c[3][l] = 1.0f;
+          }
+          break;
+        case Op::Logp:
+          for (int l = 0; l < kLanes; ++l) {
+            float v = std::fabs(a.c[3][l]);
+            if (v == 0.0f || !std::isfinite(v)) {
+              r.c[0][l] = v == 0.0f ? -kInf : kInf;
+              r.c[1][l] = 1.0f;
+              r.c[2][l] = v == 0.0f ? -kInf : v;
+            } else {
+              int e;
+              float m = frexpf(v, &e);  // v = m * 2^e, m in [0.5, 1)
+              r.c[0][l] = float(e - 1);
+              r.c[1][l] = m * 2.0f;
+              r.c[2][l] = log2f(v);
+            }
+            r.c[3][l] = 1.0f;
+          }
+          break;
+        case Op::Lit:
+          for (int l = 0; l < kLanes; ++l) {
+            float x = a.c[0][l], y = a.c[1][l], p = a.c[3][l];
+            const float limit = 127.9961f;
+            p = p > limit ? limit : p < -limit ? -limit : p;
+            r.c[0][l] = 1.0f;
+            r.c[1][l] = x > 0.0f ? x : 0.0f;
+            r.c[2][l] = x > 0.0f && y > 0.0f ? powf(y, p) : 0.0f;
+            r.c[3][l] = 1.0f;
+          }
+          break;
+        case Op::Dst:
+          for (int l = 0; l < kLanes; ++l) {
+            r.c[0][l] = 1.0f;
+            r.c[1][l] = a.c[1][l] * b.c[1][l];
+            r.c[2][l] = a.c[2][l];
+            r.c[3][l] = b.c[3][l];
+          }
+          break;
+        case Op::Crs:
+          for (int l = 0; l < kLanes; ++l) {
+            r.c[0][l] = a.c[1][l] * b.c[2][l] - a.c[2][l] * b.c[1][l];
+            r.c[1][l] = a.c[2][l] * b.c[0][l] - a.c[0][l] * b.c[2][l];
+            r.c[2][l] = a.c[0][l] * b.c[1][l] - a.c[1][l] * b.c[0][l];
+            r.c[3][l] = 0.0f;
+          }
+          break;
+        case Op::Nrm:
+          for (int l = 0; l < kLanes; ++l) {
+            float d = a.c[0][l] * a.c[0][l] + a.c[1][l] * a.c[1][l] + a.c[2][l] * a.c[2][l];
+            float f = rsq(d);
+            for (int c = 0; c < 4; ++c) r.c[c][l] = a.c[c][l] * f;
+          }
+          break;
+        case Op::Sincos:
+          for (int l = 0; l < kLanes; ++l) {
+            float x = a.c[3][l];
+            r.c[0][l] = cosf(x);
+            r.c[1][l] = sinf(x);
+            r.c[2][l] = r.c[3][l] = 0.0f;
+          }
+          break;
+        case Op::Bem: {
+          const float* m = pixel->stage[in.stage].bump_matrix;
+          for (int l = 0; l < kLanes; ++l) {
+            float x = b.c[0][l], y = b.c[1][l];
+            r.c[0][l] = a.c[0][l] + m[0] * x + m[2] * y;
+            r.c[1][l] = a.c[1][l] + m[1] * x + m[3] * y;
+            r.c[2][l] = r.c[3][l] = 0.0f;
+          }
+          break;
+        }
+        case Op::Reflect:
+          for (int l = 0; l < kLanes; ++l) {
+            float nx = a.c[0][l], ny = a.c[1][l], nz = a.c[2][l];
+            float ex = b.c[0][l], ey = b.c[1][l], ez = b.c[2][l];
+            float k = 2.0f * (nx * ex + ny * ey + nz * ez) / (nx * nx + ny * ny + nz * nz);
+            r.c[0][l] = k * nx - ex;
+            r.c[1][l] = k * ny - ey;
+            r.c[2][l] = k * nz - ez;
+            r.c[3][l] = 0.0f;
+          }
+          break;
+        case Op::Luminance: {
+          const StageParameters& st = pixel->stage[in.stage];
+          const Lanes4& cur = reg[in.dst.index];
+          for (int l = 0; l < kLanes; ++l) {
+            float lum = a.c[2][l] * st.luminance_scale + st.luminance_offset;
+            for (int c = 0; c < 4; ++c) r.c[c][l] = cur.c[c][l] * lum;
+          }
+          break;
+        }
+        case Op::DepthDiv:
+          for (int l = 0; l < kLanes; ++l) {
+            float w = a.c[1][l];
+            float v = w == 0.0f ? 1.0f : a.c[0][l] / w;
+            r.c[0][l] = r.c[1][l] = r.c[2][l] = r.c[3][l] = v;
+          }
+          break;
+        case Op::Sample:
+          sample(in, a, r);
+          break;
+        case Op::Kill: {
+          uint32_t killed = 0;
+          for (int l = 0; l < kLanes; ++l) {
+            bool k = false;
+            for (int c = 0; c < 4; ++c)
+              if ((in.dst.mask & (1u << c)) && a.c[c][l] < 0.0f) k = true;
+            if (k) killed |= 1u << l;
+          }
+          pixels->killed |= killed;
+          continue;
+        }
+        case Op::PhaseAlpha: break;
+      }
+#undef QV_EACH
+#undef QV_SCALAR
+      write(in.dst, r);
+    }
+  }
+};
+
+void fill(Lanes4& r, float x, float y, float z, float w) {
+  for (int l = 0; l < kLanes; ++l) {
+    r.c[0][l] = x;
+    r.c[1][l] = y;
+    r.c[2][l] = z;
+    r.c[3][l] = w;
+  }
+}
+
+}  // namespace
 
 Program::Program(std::unique_ptr<Translated> code) : code_(std::move(code)) {}
 Program::~Program() = default;
 const ProgramInfo& Program::info() const { return code_->info; }
-void Program::run_vertices(const float (*)[4], VertexLanes&) const {}
-void Program::run_pixels(const PixelContext&, PixelLanes&) const {}
 
-CreateResult create_program(Kind, const DWORD*, size_t) {
-  CreateResult result;
-  result.error = "shader translation not built yet";
-  return result;
+void Program::run_vertices(const float (*constants)[4], VertexLanes& io) const {
+  Machine m(*code_);
+  for (int i = 0; i < kRegTexture; ++i) fill(m.reg[kRegTemp + i], 0, 0, 0, 0);
+  fill(m.reg[kRegPosition], 0, 0, 0, 0);
+  fill(m.reg[kRegFog], 0, 0, 0, 0);
+  fill(m.reg[kRegPointSize], 0, 0, 0, 0);
+  for (int i = 0; i < 2; ++i) fill(m.reg[kRegColorOut + i], 1, 1, 1, 1);
+  for (int i = 0; i < kTexcoords; ++i) fill(m.reg[kRegTexcoordOut + i], 0, 0, 0, 1);
+  m.input = io.input;
+  m.constants = constants;
+  m.run();
+  io.position = m.reg[kRegPosition];
+  io.color[0] = m.reg[kRegColorOut];
+  io.color[1] = m.reg[kRegColorOut + 1];
+  for (int i = 0; i < kTexcoords; ++i) io.texcoord[i] = m.reg[kRegTexcoordOut + i];
+  memcpy(io.fog, m.reg[kRegFog].c[0], sizeof io.fog);
+  memcpy(io.point_size, m.reg[kRegPointSize].c[0], sizeof io.point_size);
+}
+
+void Program::run_pixels(const PixelContext& context, PixelLanes& io) const {
+  Machine m(*code_);
+  const Translated& t = *code_;
+  for (int i = 0; i < kRegScratch + 3; ++i) fill(m.reg[i], 0, 0, 0, 0);
+  fill(m.reg[kRegPixelColor], 0, 0, 0, 0);
+  for (int l = 0; l < kLanes; ++l) m.reg[kRegPixelDepth].c[0][l] = io.depth[l];
+  m.input = io.color;
+  m.texcoord = io.texcoord;
+  m.constants = context.constants;
+  m.pixel = &context;
+  m.pixels = &io;
+  io.killed = 0;
+  m.run();
+  const Lanes4& result = t.info.major >= 2 ? m.reg[kRegPixelColor] : m.reg[kRegTemp];
+  for (int c = 0; c < 4; ++c)
+    for (int l = 0; l < kLanes; ++l) io.out_color.c[c][l] = saturate(result.c[c][l]);
+  if (t.info.writes_depth)
+    for (int l = 0; l < kLanes; ++l) io.depth[l] = saturate(m.reg[kRegPixelDepth].c[0][l]);
 }
 
 }  // namespace platform::d3d9::shader
