@@ -426,7 +426,7 @@ class Translator {
         else if (ref->type == kColorOut && n == 0) { d->index = kRegPixelColor; written_outputs_ |= 1; }
         else if (ref->type == kDepthOut && n == 0) {
           d->index = kRegPixelDepth;
-          if (mask != 1) return fail("oDepth takes the .x mask");
+          if (!(mask & 1)) return fail("oDepth is written through x");
           out_->info.writes_depth = true;
         } else return fail("register type %u number %u cannot be written", ref->type, n);
         return true;
