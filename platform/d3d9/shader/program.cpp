@@ -1,5 +1,7 @@
 // The interpreter: runs the translated form on kLanes vertices or pixels at a time. Every
 // operation loops over the lanes of a component, which the compiler turns into vector code.
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -14,9 +16,24 @@ using tokens::SourceModifier;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-inline float saturate(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
-inline float clamp8(float v) { return v > -8.0f ? (v < 8.0f ? v : 8.0f) : -8.0f; }
-inline float clamp_unit(float v) { return v > -1.0f ? (v < 1.0f ? v : 1.0f) : -1.0f; }
+// Clamps written as two selects so that they vectorise; NaN becomes the lower bound.
+inline float clamp_to(float v, float low, float high) {
+  float t = v > low ? v : low;
+  return t < high ? t : high;
+}
+inline float saturate(float v) { return clamp_to(v, 0.0f, 1.0f); }
+
+// dst = clamp(from * scale, low, high) for all lanes: max then min, NaN gives low, as
+// clamp_to. Written with SSE2 because the compiler keeps NaN-exact selects scalar.
+inline void scale_clamp_lanes(float* __restrict dst, const float* __restrict from, float scale, float low, float high) {
+  const __m128 s = _mm_set1_ps(scale), lo = _mm_set1_ps(low), hi = _mm_set1_ps(high);
+  for (int l = 0; l < kLanes; l += 4) {
+    __m128 v = _mm_mul_ps(_mm_loadu_ps(from + l), s);
+    _mm_storeu_ps(dst + l, _mm_min_ps(_mm_max_ps(v, lo), hi));
+  }
+}
+inline float clamp8(float v) { return clamp_to(v, -8.0f, 8.0f); }
+inline float clamp_unit(float v) { return clamp_to(v, -1.0f, 1.0f); }
 
 inline float modify(float x, uint8_t modifier) {
   switch (modifier) {
@@ -62,7 +79,9 @@ struct Machine {
     return constants[index];
   }
 
-  void fetch(const Source& s, Lanes4& out) const {
+  // Returns the source's value: the register itself when it is read unchanged, otherwise
+  // `out` filled with the swizzled and modified value.
+  const Lanes4& fetch(const Source& s, Lanes4& out) const {
     const Lanes4* r = nullptr;
     switch (s.file) {
       case File::Reg: r = &reg[s.index]; break;
@@ -77,7 +96,7 @@ struct Machine {
             if (index >= 0 && index < code.const_count) v = constant(index);
             for (int c = 0; c < 4; ++c) out.c[c][l] = v ? modify(v[s.swizzle[c]], s.modifier) : 0.0f;
           }
-          return;
+          return out;
         }
         const float* v = s.file == File::Const ? constants[s.index] : &code.immediates[size_t(s.index) * 4];
         for (int c = 0; c < 4; ++c) {
@@ -86,9 +105,11 @@ struct Machine {
           x = modify(x, s.modifier);
           for (int l = 0; l < kLanes; ++l) out.c[c][l] = x;
         }
-        return;
+        return out;
       }
     }
+    bool identity = s.swizzle[0] == 0 && s.swizzle[1] == 1 && s.swizzle[2] == 2 && s.swizzle[3] == 3;
+    if (identity && s.modifier == tokens::kModNone) return *r;
     for (int c = 0; c < 4; ++c) {
       const float* from = r->c[s.swizzle[c]];
       float* to = out.c[c];
@@ -100,6 +121,15 @@ struct Machine {
           break;
         case tokens::kModNeg:
           for (int l = 0; l < kLanes; ++l) to[l] = -from[l];
+          break;
+        case tokens::kModBias:
+          for (int l = 0; l < kLanes; ++l) to[l] = from[l] - 0.5f;
+          break;
+        case tokens::kModSign:
+          for (int l = 0; l < kLanes; ++l) to[l] = (from[l] - 0.5f) * 2.0f;
+          break;
+        case tokens::kModComplement:
+          for (int l = 0; l < kLanes; ++l) to[l] = 1.0f - from[l];
           break;
         default:
           for (int l = 0; l < kLanes; ++l) to[l] = modify(from[l], s.modifier);
@@ -120,6 +150,7 @@ struct Machine {
         out.c[2][l] /= w;
       }
     }
+    return out;
   }
 
   void write(const Destination& d, const Lanes4& r) {
@@ -135,12 +166,15 @@ struct Machine {
     Lanes4& to = reg[d.index];
     for (int c = 0; c < 4; ++c) {
       if (!(d.mask & (1u << c))) continue;
-      for (int l = 0; l < kLanes; ++l) {
-        float v = r.c[c][l];
-        if (d.scale != 1.0f) v *= d.scale;
-        if (d.saturate) v = saturate(v);
-        if (d.clamp_ps1) v = clamp8(v);
-        to.c[c][l] = v;
+      const float* __restrict from = r.c[c];
+      float* __restrict dst = to.c[c];
+      const float scale = d.scale;  // 1 leaves every value as it is
+      if (d.saturate) {
+        scale_clamp_lanes(dst, from, scale, 0.0f, 1.0f);
+      } else if (d.clamp_ps1) {
+        scale_clamp_lanes(dst, from, scale, -8.0f, 8.0f);
+      } else {
+        for (int l = 0; l < kLanes; ++l) dst[l] = from[l] * scale;
       }
     }
   }
@@ -204,10 +238,9 @@ struct Machine {
           sources = 2; break;
         default: sources = 1; break;
       }
-      for (int i = 0; i < sources; ++i) fetch(in.src[i], s[i]);
-      const Lanes4& a = s[0];
-      const Lanes4& b = s[1];
-      const Lanes4& c3 = s[2];
+      const Lanes4& a = fetch(in.src[0], s[0]);
+      const Lanes4& b = sources > 1 ? fetch(in.src[1], s[1]) : s[1];
+      const Lanes4& c3 = sources > 2 ? fetch(in.src[2], s[2]) : s[2];
 #define QV_EACH(expr)                                  \
   for (int c = 0; c < 4; ++c)                          \
     for (int l = 0; l < kLanes; ++l) r.c[c][l] = (expr);
@@ -397,6 +430,14 @@ void fill(Lanes4& r, float x, float y, float z, float w) {
   }
 }
 
+// Temporaries, texture registers and scratch start at zero; only those the program touches
+// are cleared.
+void clear_used(Machine& m) {
+  uint64_t used = m.code.regs_used;
+  for (int i = 0; i < kRegPosition; ++i)
+    if (used & (uint64_t(1) << i)) fill(m.reg[i], 0, 0, 0, 0);
+}
+
 }  // namespace
 
 Program::Program(std::unique_ptr<Translated> code) : code_(std::move(code)) {}
@@ -405,7 +446,7 @@ const ProgramInfo& Program::info() const { return code_->info; }
 
 void Program::run_vertices(const float (*constants)[4], VertexLanes& io) const {
   Machine m(*code_);
-  for (int i = 0; i < kRegTexture; ++i) fill(m.reg[kRegTemp + i], 0, 0, 0, 0);
+  clear_used(m);
   fill(m.reg[kRegPosition], 0, 0, 0, 0);
   fill(m.reg[kRegFog], 0, 0, 0, 0);
   fill(m.reg[kRegPointSize], 0, 0, 0, 0);
@@ -425,7 +466,7 @@ void Program::run_vertices(const float (*constants)[4], VertexLanes& io) const {
 void Program::run_pixels(const PixelContext& context, PixelLanes& io) const {
   Machine m(*code_);
   const Translated& t = *code_;
-  for (int i = 0; i < kRegScratch + 3; ++i) fill(m.reg[i], 0, 0, 0, 0);
+  clear_used(m);
   fill(m.reg[kRegPixelColor], 0, 0, 0, 0);
   for (int l = 0; l < kLanes; ++l) m.reg[kRegPixelDepth].c[0][l] = io.depth[l];
   m.input = io.color;
@@ -436,8 +477,7 @@ void Program::run_pixels(const PixelContext& context, PixelLanes& io) const {
   io.killed = 0;
   m.run();
   const Lanes4& result = t.info.major >= 2 ? m.reg[kRegPixelColor] : m.reg[kRegTemp];
-  for (int c = 0; c < 4; ++c)
-    for (int l = 0; l < kLanes; ++l) io.out_color.c[c][l] = saturate(result.c[c][l]);
+  for (int c = 0; c < 4; ++c) scale_clamp_lanes(io.out_color.c[c], result.c[c], 1.0f, 0.0f, 1.0f);
   if (t.info.writes_depth)
     for (int l = 0; l < kLanes; ++l) io.depth[l] = saturate(m.reg[kRegPixelDepth].c[0][l]);
 }

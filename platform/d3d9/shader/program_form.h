@@ -78,6 +78,7 @@ struct Translated {
   std::vector<float> immediates;        // 4 floats per def constant
   std::vector<int16_t> defined_const;   // per device constant: immediate index or -1
   int const_count = 0;                  // device constant registers the model reads
+  uint64_t regs_used = 0;               // bit n: local register n is read or written
 };
 
 }  // namespace platform::d3d9::shader

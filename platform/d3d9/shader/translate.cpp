@@ -577,6 +577,9 @@ class Translator {
     in.src[2] = c;
     in.stage = stage;
     in.sample_mode = mode;
+    if (!d.address) out_->regs_used |= uint64_t(1) << d.index;
+    for (const Source& s : in.src)
+      if (s.file == File::Reg) out_->regs_used |= uint64_t(1) << s.index;
     out_->code.push_back(in);
   }
 
