@@ -1,0 +1,595 @@
+// Draw calls: vertex input, the state snapshot of a draw, vertex processing, primitive
+// assembly, clipping, projection, culling and binning.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/d3d9/device.h"
+#include "platform/d3d9/fixed_function.h"
+#include "platform/d3d9/fvf.h"
+
+namespace platform::d3d9 {
+
+namespace {
+
+float as_float(DWORD d) {
+  float f;
+  std::memcpy(&f, &d, 4);
+  return f;
+}
+
+void unpack_color(DWORD c, float out[4]) {
+  out[0] = float((c >> 16) & 0xFF) / 255.0f;
+  out[1] = float((c >> 8) & 0xFF) / 255.0f;
+  out[2] = float(c & 0xFF) / 255.0f;
+  out[3] = float(c >> 24) / 255.0f;
+}
+
+D3DMATRIX multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
+  D3DMATRIX r;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
+  return r;
+}
+
+// Guard band: clip-space x and y beyond this multiple of w are clipped geometrically.
+constexpr float kGuard = 4.0f;
+
+// Signed distances to the clip planes: 0 <= z <= w, -g w <= x, y <= g w, w > 0.
+constexpr int kPlanes = 7;
+inline float plane_distance(const float* p, int plane) {
+  switch (plane) {
+    case 0: return p[2];
+    case 1: return p[3] - p[2];
+    case 2: return kGuard * p[3] + p[0];
+    case 3: return kGuard * p[3] - p[0];
+    case 4: return kGuard * p[3] + p[1];
+    case 5: return kGuard * p[3] - p[1];
+    default: return p[3] - 1.0e-6f;
+  }
+}
+
+inline uint32_t outcode(const float* p) {
+  uint32_t code = 0;
+  for (int i = 0; i < kPlanes; ++i)
+    if (!(plane_distance(p, i) >= 0.0f)) code |= 1u << i;
+  return code;
+}
+
+ClipVertex lerp_vertex(const ClipVertex& a, const ClipVertex& b, float t) {
+  ClipVertex r;
+  const float* pa = reinterpret_cast<const float*>(&a);
+  const float* pb = reinterpret_cast<const float*>(&b);
+  float* pr = reinterpret_cast<float*>(&r);
+  for (size_t i = 0; i < sizeof(ClipVertex) / sizeof(float); ++i) pr[i] = pa[i] + (pb[i] - pa[i]) * t;
+  return r;
+}
+
+int32_t snap(float v) {
+  float s = v * float(1 << kSubpixelBits);
+  if (!(s > -2.0e9f)) return INT32_MIN / 2;
+  if (s > 2.0e9f) return INT32_MAX / 2;
+  return int32_t(std::floor(s + 0.5f));
+}
+
+}  // namespace
+
+bool Device::build_input(const Source& src, VertexInput& input) const {
+  const std::vector<D3DVERTEXELEMENT9>* elements;
+  FvfLayout layout;
+  if (declaration_) {
+    elements = &declaration_->elements;
+  } else {
+    if (!describe_fvf(fvf_, &layout)) return false;
+    elements = &layout.elements;
+    input.pretransformed = layout.pretransformed;
+  }
+  for (const D3DVERTEXELEMENT9& e : *elements) {
+    StreamElement se;
+    se.type = e.Type;
+    se.usage = e.Usage;
+    se.usage_index = e.UsageIndex;
+    size_t size = declaration_type_size(e.Type);
+    if (src.data[e.Stream] && src.stride[e.Stream] > 0 && src.size[e.Stream] >= e.Offset + size) {
+      se.base = src.data[e.Stream] + e.Offset;
+      se.stride = src.stride[e.Stream];
+      se.vertex_count = uint32_t((src.size[e.Stream] - e.Offset - size) / se.stride + 1);
+    } else if (src.data[e.Stream] && src.stride[e.Stream] == 0 && src.size[e.Stream] >= e.Offset + size) {
+      // Stride 0 repeats the first vertex.
+      se.base = src.data[e.Stream] + e.Offset;
+      se.stride = 0;
+      se.vertex_count = UINT32_MAX;
+    }
+    if (e.Usage == D3DDECLUSAGE_POSITIONT) input.pretransformed = true;
+    input.elements.push_back(se);
+  }
+  return true;
+}
+
+std::unique_ptr<DrawState> Device::snapshot_state(bool* ok) {
+  *ok = true;
+  auto st = std::make_unique<DrawState>();
+  DrawState& s = *st;
+  const DWORD* rs = render_states_;
+  s.color = render_target_;
+  s.depth = depth_stencil_;
+  s.clip_x0 = int(viewport_.X);
+  s.clip_y0 = int(viewport_.Y);
+  s.clip_x1 = int(viewport_.X + viewport_.Width);
+  s.clip_y1 = int(viewport_.Y + viewport_.Height);
+  if (depth_stencil_) {
+    s.clip_x1 = std::min(s.clip_x1, int(depth_stencil_->width));
+    s.clip_y1 = std::min(s.clip_y1, int(depth_stencil_->height));
+  }
+  s.pixel_stage = &FixedPixelStage::instance();
+
+  // Texture stages up to the first disabled one, or the first reading a missing texture.
+  unpack_color(rs[D3DRS_TEXTUREFACTOR], s.texture_factor);
+  for (int i = 0; i < kStages; ++i) {
+    const DWORD* ts = stage_states_[i];
+    if (ts[D3DTSS_COLOROP] == D3DTOP_DISABLE || ts[D3DTSS_COLOROP] > D3DTOP_LERP || ts[D3DTSS_COLOROP] == 0) break;
+    Texture* tex = static_cast<Texture*>(textures_[i]);
+    if (tex && tex->pool == D3DPOOL_SYSTEMMEM) tex = nullptr;
+    if (!tex && (ts[D3DTSS_COLORARG1] & D3DTA_SELECTMASK) == D3DTA_TEXTURE) break;
+    StageSetup& g = s.stage[i];
+    g.color_op = uint8_t(ts[D3DTSS_COLOROP]);
+    g.alpha_op = uint8_t(ts[D3DTSS_ALPHAOP] >= D3DTOP_DISABLE && ts[D3DTSS_ALPHAOP] <= D3DTOP_LERP ? ts[D3DTSS_ALPHAOP]
+                                                                                                  : DWORD(D3DTOP_DISABLE));
+    g.color_arg[0] = uint8_t(ts[D3DTSS_COLORARG0]);
+    g.color_arg[1] = uint8_t(ts[D3DTSS_COLORARG1]);
+    g.color_arg[2] = uint8_t(ts[D3DTSS_COLORARG2]);
+    g.alpha_arg[0] = uint8_t(ts[D3DTSS_ALPHAARG0]);
+    g.alpha_arg[1] = uint8_t(ts[D3DTSS_ALPHAARG1]);
+    g.alpha_arg[2] = uint8_t(ts[D3DTSS_ALPHAARG2]);
+    g.result_temp = (ts[D3DTSS_RESULTARG] & D3DTA_SELECTMASK) == D3DTA_TEMP;
+    DWORD flags = ts[D3DTSS_TEXTURETRANSFORMFLAGS];
+    DWORD count = flags & 0xFF;
+    g.projected = (flags & D3DTTFF_PROJECTED) && count >= 2 && count <= 4;
+    g.projected_component = uint8_t(g.projected ? count - 1 : 3);
+    unpack_color(ts[D3DTSS_CONSTANT], g.constant);
+    for (int k = 0; k < 4; ++k) g.bump[k] = as_float(ts[D3DTSS_BUMPENVMAT00 + k]);
+    g.lum_scale = as_float(ts[D3DTSS_BUMPENVLSCALE]);
+    g.lum_offset = as_float(ts[D3DTSS_BUMPENVLOFFSET]);
+    if (tex) {
+      tex->update_sublevels();
+      g.has_texture = true;
+      TextureView& v = g.texture;
+      v.levels = int(std::min(16u, tex->stored_levels()));
+      v.alpha_one = tex->format == D3DFMT_X8R8G8B8;
+      for (int l = 0; l < v.levels; ++l) {
+        Surface* level = tex->level(unsigned(l));
+        v.width[l] = level->width;
+        v.height[l] = level->height;
+        v.level[l] = level->color.data();
+        if (level == render_target_) {
+          // Reading the target being drawn: use its content as of this draw.
+          renderer_.flush();
+          s.snapshot[i] = level->color;
+          v.level[l] = s.snapshot[i].data();
+        }
+      }
+      const DWORD* ss = sampler_states_[i];
+      SamplerSetup& sm = g.sampler;
+      sm.address_u = uint8_t(ss[D3DSAMP_ADDRESSU] >= 1 && ss[D3DSAMP_ADDRESSU] <= 5 ? ss[D3DSAMP_ADDRESSU] : 1);
+      sm.address_v = uint8_t(ss[D3DSAMP_ADDRESSV] >= 1 && ss[D3DSAMP_ADDRESSV] <= 5 ? ss[D3DSAMP_ADDRESSV] : 1);
+      sm.mag = uint8_t(std::min<DWORD>(ss[D3DSAMP_MAGFILTER], 255));
+      sm.min = uint8_t(std::min<DWORD>(ss[D3DSAMP_MINFILTER], 255));
+      sm.mip = uint8_t(std::min<DWORD>(ss[D3DSAMP_MIPFILTER], 255));
+      if (sm.mag == D3DTEXF_NONE) sm.mag = D3DTEXF_POINT;
+      if (sm.min == D3DTEXF_NONE) sm.min = D3DTEXF_POINT;
+      // Anisotropic and the other filters behave as linear.
+      if (sm.mag > D3DTEXF_LINEAR) sm.mag = D3DTEXF_LINEAR;
+      if (sm.min > D3DTEXF_LINEAR) sm.min = D3DTEXF_LINEAR;
+      if (sm.mip > D3DTEXF_LINEAR) sm.mip = D3DTEXF_LINEAR;
+      if (v.levels < 2) sm.mip = D3DTEXF_NONE;
+      sm.max_level = int(std::min<DWORD>(ss[D3DSAMP_MAXMIPLEVEL], 15));
+      sm.lod_bias = as_float(ss[D3DSAMP_MIPMAPLODBIAS]);
+      if (!std::isfinite(sm.lod_bias)) sm.lod_bias = 0.0f;
+      unpack_color(ss[D3DSAMP_BORDERCOLOR], sm.border);
+      s.texcoords_needed |= uint8_t(1u << i);
+      s.lod_needed[i] = sm.needs_lod();
+    }
+    s.stage_count = i + 1;
+  }
+  s.specular_add = rs[D3DRS_SPECULARENABLE] != 0;
+  s.flat = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
+  s.last_pixel = rs[D3DRS_LASTPIXEL] != 0;
+
+  s.fog = rs[D3DRS_FOGENABLE] != 0;
+  DWORD table = rs[D3DRS_FOGTABLEMODE];
+  s.fog_table = uint8_t(table <= D3DFOG_LINEAR ? table : DWORD(D3DFOG_NONE));
+  const D3DMATRIX& p = projection_;
+  s.fog_use_w = !(p._14 == 0.0f && p._24 == 0.0f && p._34 == 0.0f && p._44 == 1.0f);
+  s.fog_start = as_float(rs[D3DRS_FOGSTART]);
+  s.fog_end = as_float(rs[D3DRS_FOGEND]);
+  s.fog_density = as_float(rs[D3DRS_FOGDENSITY]);
+  float fc[4];
+  unpack_color(rs[D3DRS_FOGCOLOR], fc);
+  std::memcpy(s.fog_color, fc, 12);
+
+  s.alpha_test = rs[D3DRS_ALPHATESTENABLE] != 0;
+  s.alpha_func = uint8_t(std::min<DWORD>(rs[D3DRS_ALPHAFUNC], 255));
+  s.alpha_ref = uint8_t(rs[D3DRS_ALPHAREF] & 0xFF);
+
+  bool have_depth = depth_stencil_ != nullptr;
+  s.depth_test = have_depth && rs[D3DRS_ZENABLE] != D3DZB_FALSE;
+  s.depth_write = rs[D3DRS_ZWRITEENABLE] != 0;
+  s.depth_func = uint8_t(std::min<DWORD>(rs[D3DRS_ZFUNC], 255));
+  s.depth_bias = as_float(rs[D3DRS_DEPTHBIAS]);
+  s.slope_bias = as_float(rs[D3DRS_SLOPESCALEDEPTHBIAS]);
+  if (!std::isfinite(s.depth_bias)) s.depth_bias = 0;
+  if (!std::isfinite(s.slope_bias)) s.slope_bias = 0;
+  s.stencil = have_depth && rs[D3DRS_STENCILENABLE] != 0 && depth_stencil_->has_stencil();
+  s.two_sided = rs[D3DRS_TWOSIDEDSTENCILMODE] != 0;
+  auto u8 = [](DWORD v) { return uint8_t(std::min<DWORD>(v, 255)); };
+  s.stencil_func[0] = u8(rs[D3DRS_STENCILFUNC]);
+  s.stencil_fail[0] = u8(rs[D3DRS_STENCILFAIL]);
+  s.stencil_zfail[0] = u8(rs[D3DRS_STENCILZFAIL]);
+  s.stencil_pass[0] = u8(rs[D3DRS_STENCILPASS]);
+  s.stencil_func[1] = u8(rs[D3DRS_CCW_STENCILFUNC]);
+  s.stencil_fail[1] = u8(rs[D3DRS_CCW_STENCILFAIL]);
+  s.stencil_zfail[1] = u8(rs[D3DRS_CCW_STENCILZFAIL]);
+  s.stencil_pass[1] = u8(rs[D3DRS_CCW_STENCILPASS]);
+  s.stencil_ref = uint8_t(rs[D3DRS_STENCILREF] & 0xFF);
+  s.stencil_mask = uint8_t(rs[D3DRS_STENCILMASK] & 0xFF);
+  s.stencil_write_mask = uint8_t(rs[D3DRS_STENCILWRITEMASK] & 0xFF);
+
+  s.blend = rs[D3DRS_ALPHABLENDENABLE] != 0;
+  s.separate_alpha = rs[D3DRS_SEPARATEALPHABLENDENABLE] != 0;
+  s.src_blend = u8(rs[D3DRS_SRCBLEND]);
+  s.dst_blend = u8(rs[D3DRS_DESTBLEND]);
+  s.blend_op = u8(rs[D3DRS_BLENDOP]);
+  s.src_blend_alpha = u8(rs[D3DRS_SRCBLENDALPHA]);
+  s.dst_blend_alpha = u8(rs[D3DRS_DESTBLENDALPHA]);
+  s.blend_op_alpha = u8(rs[D3DRS_BLENDOPALPHA]);
+  unpack_color(rs[D3DRS_BLENDFACTOR], s.blend_factor);
+  s.write_mask = uint8_t(rs[D3DRS_COLORWRITEENABLE] & 0xF);
+  s.target_alpha_one = render_target_->alpha_is_one();
+  s.multisample = rs[D3DRS_MULTISAMPLEANTIALIAS] != 0;
+  return st;
+}
+
+HRESULT Device::draw(D3DPRIMITIVETYPE type, UINT count, const Source& source, const void* indices, bool index32,
+                     INT base, UINT first_vertex, UINT vertex_range) {
+  if (!in_scene_) return D3DERR_INVALIDCALL;
+  if (type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN) return D3DERR_INVALIDCALL;
+  if (count == 0) return D3D_OK;
+  UINT vertices_needed;
+  switch (type) {
+    case D3DPT_POINTLIST: vertices_needed = count; break;
+    case D3DPT_LINELIST: vertices_needed = count * 2; break;
+    case D3DPT_LINESTRIP: vertices_needed = count + 1; break;
+    case D3DPT_TRIANGLELIST: vertices_needed = count * 3; break;
+    default: vertices_needed = count + 2; break;
+  }
+  if (count > (1u << 26)) return D3DERR_INVALIDCALL;
+
+  VertexInput input;
+  if (!build_input(source, input)) return D3DERR_INVALIDCALL;
+  set_targets_for_drawing();
+  bool ok;
+  std::unique_ptr<DrawState> state = snapshot_state(&ok);
+  if (!ok) return D3DERR_INVALIDCALL;
+  const DrawState& s = *state;
+
+  // The fixed-function vertex stage for this draw.
+  FixedVertexStage::Setup vs;
+  vs.world_view = multiply(world_[0], view_);
+  vs.world_view_projection = multiply(vs.world_view, projection_);
+  for (int i = 0; i < kStages; ++i) {
+    vs.texture[i] = texture_transform_[i];
+    vs.texcoord_index[i] = stage_states_[i][D3DTSS_TEXCOORDINDEX];
+    vs.transform_flags[i] = stage_states_[i][D3DTSS_TEXTURETRANSFORMFLAGS];
+  }
+  const DWORD* rs = render_states_;
+  vs.lighting = rs[D3DRS_LIGHTING] != 0;
+  vs.color_vertex = rs[D3DRS_COLORVERTEX] != 0;
+  vs.normalize_normals = rs[D3DRS_NORMALIZENORMALS] != 0;
+  vs.local_viewer = rs[D3DRS_LOCALVIEWER] != 0;
+  vs.diffuse_source = rs[D3DRS_DIFFUSEMATERIALSOURCE];
+  vs.ambient_source = rs[D3DRS_AMBIENTMATERIALSOURCE];
+  vs.emissive_source = rs[D3DRS_EMISSIVEMATERIALSOURCE];
+  unpack_color(rs[D3DRS_AMBIENT], vs.ambient);
+  vs.fog_mode = rs[D3DRS_FOGVERTEXMODE];
+  vs.vertex_fog = s.fog && s.fog_table == D3DFOG_NONE && vs.fog_mode >= D3DFOG_EXP && vs.fog_mode <= D3DFOG_LINEAR;
+  vs.range_fog = rs[D3DRS_RANGEFOGENABLE] != 0;
+  vs.fog_start = s.fog_start;
+  vs.fog_end = s.fog_end;
+  vs.fog_density = s.fog_density;
+  vs.stages_used = s.texcoords_needed;
+  FixedVertexStage stage(vs);
+
+  DrawRecord& r = renderer_.begin_draw(std::move(state));
+
+  // Vertices: the range the draw reads, processed once each.
+  uint32_t first = indices ? uint32_t(int64_t(base) + first_vertex) : first_vertex;
+  uint32_t range = indices ? vertex_range : vertices_needed;
+  if (indices && (int64_t(base) + first_vertex < 0)) range = 0;
+  r.clip.resize(range);
+  if (range) stage.process(input, first, range, r.clip.data());
+
+  // Vertex limit: indices beyond the bound streams skip their primitive.
+  uint32_t available = UINT32_MAX;
+  for (const StreamElement& e : input.elements) available = std::min(available, e.base ? e.vertex_count : 0u);
+  if (input.elements.empty()) available = 0;
+
+  auto vertex_of = [&](uint32_t i, uint32_t* out) -> bool {
+    uint32_t v;
+    if (indices) {
+      uint32_t idx = index32 ? static_cast<const uint32_t*>(indices)[i] : static_cast<const uint16_t*>(indices)[i];
+      int64_t absolute = int64_t(base) + idx;
+      if (absolute < int64_t(first) || absolute >= int64_t(first) + range) return false;
+      if (uint64_t(absolute) >= available) return false;
+      v = uint32_t(absolute - first);
+    } else {
+      if (uint64_t(first) + i >= available) return false;
+      v = i;
+    }
+    *out = v;
+    return true;
+  };
+
+  const D3DVIEWPORT9& vp = viewport_;
+  float half_w = float(vp.Width) * 0.5f, half_h = float(vp.Height) * 0.5f;
+  float z_scale = vp.MaxZ - vp.MinZ;
+  std::vector<int32_t> screen_of(r.clip.size(), -1);
+  bool pre = input.pretransformed;
+  auto project = [&](uint32_t ci) -> int32_t {
+    if (ci < screen_of.size() && screen_of[ci] >= 0) return screen_of[ci];
+    const ClipVertex& c = r.clip[ci];
+    ScreenVertex sv;
+    float sx, sy;
+    if (pre) {
+      sx = c.pos[0];
+      sy = c.pos[1];
+      sv.z = c.pos[2];
+      sv.iw = c.pos[3];
+    } else {
+      float iw = 1.0f / c.pos[3];
+      sx = float(vp.X) + (1.0f + c.pos[0] * iw) * half_w;
+      sy = float(vp.Y) + (1.0f - c.pos[1] * iw) * half_h;
+      sv.z = vp.MinZ + c.pos[2] * iw * z_scale;
+      sv.iw = iw;
+    }
+    sv.X = snap(sx);
+    sv.Y = snap(sy);
+    sv.v = nullptr;  // set once the vertex array is final
+    int32_t idx = int32_t(r.screen.size());
+    r.screen.push_back(sv);
+    r.screen.back().X = sv.X;
+    if (ci >= screen_of.size()) screen_of.resize(ci + 1, -1);
+    screen_of[ci] = idx;
+    return idx;
+  };
+  // Screen vertices keep clip indices until the end, as r.clip may grow while clipping.
+  std::vector<uint32_t> clip_index_of_screen;
+  auto project_keep = [&](uint32_t ci) {
+    size_t before = r.screen.size();
+    int32_t idx = project(ci);
+    if (r.screen.size() != before) clip_index_of_screen.push_back(ci);
+    return uint32_t(idx);
+  };
+
+  DWORD cull = rs[D3DRS_CULLMODE];
+  DWORD fill = rs[D3DRS_FILLMODE];
+  bool pretransformed_ok = true;
+
+  auto emit_triangle = [&](uint32_t a, uint32_t b, uint32_t c) {
+    uint32_t sa = project_keep(a), sb = project_keep(b), sc = project_keep(c);
+    const ScreenVertex &A = r.screen[sa], &B = r.screen[sb], &C = r.screen[sc];
+    int64_t area = (int64_t(B.X) - A.X) * (int64_t(C.Y) - A.Y) - (int64_t(B.Y) - A.Y) * (int64_t(C.X) - A.X);
+    if (area == 0) return;
+    bool ccw = area < 0;
+    if ((cull == D3DCULL_CCW && ccw) || (cull == D3DCULL_CW && !ccw)) return;
+    if (fill == D3DFILL_WIREFRAME) {
+      uint32_t v[3] = {sa, sb, sc};
+      for (int e = 0; e < 3; ++e) r.prims.push_back(Prim{{v[e], v[(e + 1) % 3], 0}, PrimKind::Line, false,
+                                                         int16_t(s.flat ? 0 : -1)});
+      return;
+    }
+    if (fill == D3DFILL_POINT) {
+      uint32_t v[3] = {sa, sb, sc};
+      for (uint32_t e : v) r.prims.push_back(Prim{{e, 0, 0}, PrimKind::Point, false, -1});
+      return;
+    }
+    Prim p{{sa, ccw ? sc : sb, ccw ? sb : sc}, PrimKind::Triangle, ccw, int16_t(s.flat ? 0 : -1)};
+    r.prims.push_back(p);
+  };
+
+  auto triangle = [&](uint32_t i0, uint32_t i1, uint32_t i2) {
+    uint32_t v[3];
+    if (!vertex_of(i0, &v[0]) || !vertex_of(i1, &v[1]) || !vertex_of(i2, &v[2])) return;
+    if (s.flat) {
+      // Flat colours come from the first vertex; clipping keeps them that way.
+      for (int k = 1; k < 3; ++k) {
+        if (v[k] == v[0]) continue;
+        ClipVertex copy = r.clip[v[k]];
+        std::memcpy(copy.diffuse, r.clip[v[0]].diffuse, 16);
+        std::memcpy(copy.specular, r.clip[v[0]].specular, 16);
+        r.clip.push_back(copy);
+        v[k] = uint32_t(r.clip.size() - 1);
+      }
+    }
+    if (pre) {
+      for (uint32_t k : v) {
+        const float* p = r.clip[k].pos;
+        if (!(std::fabs(p[0]) < 1.0e6f && std::fabs(p[1]) < 1.0e6f)) pretransformed_ok = false;
+      }
+      if (!pretransformed_ok) {
+        pretransformed_ok = true;
+        return;
+      }
+      emit_triangle(v[0], v[1], v[2]);
+      return;
+    }
+    uint32_t c0 = outcode(r.clip[v[0]].pos), c1 = outcode(r.clip[v[1]].pos), c2 = outcode(r.clip[v[2]].pos);
+    if (c0 & c1 & c2) return;
+    if (!(c0 | c1 | c2)) {
+      emit_triangle(v[0], v[1], v[2]);
+      return;
+    }
+    // Sutherland-Hodgman against the planes the triangle crosses.
+    uint32_t poly[16], next[16];
+    int n = 3;
+    poly[0] = v[0], poly[1] = v[1], poly[2] = v[2];
+    uint32_t crossing = c0 | c1 | c2;
+    for (int plane = 0; plane < kPlanes && n >= 3; ++plane) {
+      if (!(crossing & (1u << plane))) continue;
+      int m = 0;
+      for (int k = 0; k < n; ++k) {
+        uint32_t a = poly[k], b = poly[(k + 1) % n];
+        float da = plane_distance(r.clip[a].pos, plane), db = plane_distance(r.clip[b].pos, plane);
+        if (da >= 0) next[m++] = a;
+        if ((da >= 0) != (db >= 0)) {
+          float t = da / (da - db);
+          ClipVertex nv = lerp_vertex(r.clip[a], r.clip[b], t);
+          r.clip.push_back(nv);
+          next[m++] = uint32_t(r.clip.size() - 1);
+        }
+        if (m >= 15) break;
+      }
+      n = m;
+      std::memcpy(poly, next, sizeof(uint32_t) * size_t(m));
+    }
+    for (int k = 1; k + 1 < n; ++k) emit_triangle(poly[0], poly[k], poly[k + 1]);
+  };
+
+  auto line = [&](uint32_t i0, uint32_t i1) {
+    uint32_t v[2];
+    if (!vertex_of(i0, &v[0]) || !vertex_of(i1, &v[1])) return;
+    if (!pre) {
+      uint32_t c0 = outcode(r.clip[v[0]].pos), c1 = outcode(r.clip[v[1]].pos);
+      if (c0 & c1) return;
+      if (c0 | c1) {
+        float t0 = 0, t1 = 1;
+        for (int plane = 0; plane < kPlanes; ++plane) {
+          float da = plane_distance(r.clip[v[0]].pos, plane), db = plane_distance(r.clip[v[1]].pos, plane);
+          if (da < 0 && db < 0) return;
+          if (da < 0) t0 = std::max(t0, da / (da - db));
+          else if (db < 0) t1 = std::min(t1, da / (da - db));
+        }
+        if (t0 >= t1) return;
+        ClipVertex a = lerp_vertex(r.clip[v[0]], r.clip[v[1]], t0);
+        ClipVertex b = lerp_vertex(r.clip[v[0]], r.clip[v[1]], t1);
+        if (s.flat) {
+          std::memcpy(a.diffuse, r.clip[v[0]].diffuse, 16);
+          std::memcpy(a.specular, r.clip[v[0]].specular, 16);
+        }
+        r.clip.push_back(a);
+        v[0] = uint32_t(r.clip.size() - 1);
+        r.clip.push_back(b);
+        v[1] = uint32_t(r.clip.size() - 1);
+      }
+    }
+    uint32_t sa = project_keep(v[0]), sb = project_keep(v[1]);
+    r.prims.push_back(Prim{{sa, sb, 0}, PrimKind::Line, false, int16_t(s.flat ? 0 : -1)});
+  };
+
+  auto point = [&](uint32_t i0) {
+    uint32_t v;
+    if (!vertex_of(i0, &v)) return;
+    if (!pre && outcode(r.clip[v].pos)) return;
+    r.prims.push_back(Prim{{project_keep(v), 0, 0}, PrimKind::Point, false, -1});
+  };
+
+  switch (type) {
+    case D3DPT_POINTLIST:
+      for (UINT i = 0; i < count; ++i) point(i);
+      break;
+    case D3DPT_LINELIST:
+      for (UINT i = 0; i < count; ++i) line(2 * i, 2 * i + 1);
+      break;
+    case D3DPT_LINESTRIP:
+      for (UINT i = 0; i < count; ++i) line(i, i + 1);
+      break;
+    case D3DPT_TRIANGLELIST:
+      for (UINT i = 0; i < count; ++i) triangle(3 * i, 3 * i + 1, 3 * i + 2);
+      break;
+    case D3DPT_TRIANGLESTRIP:
+      for (UINT i = 0; i < count; ++i) {
+        if (i & 1) triangle(i, i + 2, i + 1);
+        else triangle(i, i + 1, i + 2);
+      }
+      break;
+    case D3DPT_TRIANGLEFAN:
+      for (UINT i = 0; i < count; ++i) triangle(0, i + 1, i + 2);
+      break;
+    default: break;
+  }
+  // The clip vertices are final now: link the screen vertices to them.
+  for (size_t i = 0; i < r.screen.size(); ++i) r.screen[i].v = &r.clip[clip_index_of_screen[i]];
+  renderer_.end_draw(r);
+  return D3D_OK;
+}
+
+Device::Source Device::stream_source() const {
+  Source src;
+  for (int i = 0; i < kStreams; ++i) {
+    const Stream& st = streams_[i];
+    if (!st.buffer || st.offset > st.buffer->data.size()) continue;
+    src.data[i] = st.buffer->data.data() + st.offset;
+    src.size[i] = st.buffer->data.size() - st.offset;
+    src.stride[i] = st.stride;
+  }
+  return src;
+}
+
+HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count) {
+  return draw(type, count, stream_source(), nullptr, false, 0, start, 0);
+}
+
+HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base, UINT min_index, UINT vertices,
+                                     UINT start_index, UINT count) {
+  if (!indices_) return D3DERR_INVALIDCALL;
+  bool index32 = indices_->format == D3DFMT_INDEX32;
+  size_t index_size = index32 ? 4 : 2;
+  UINT needed;
+  switch (type) {
+    case D3DPT_POINTLIST: needed = count; break;
+    case D3DPT_LINELIST: needed = count * 2; break;
+    case D3DPT_LINESTRIP: needed = count + 1; break;
+    case D3DPT_TRIANGLELIST: needed = count * 3; break;
+    default: needed = count + 2; break;
+  }
+  if ((uint64_t(start_index) + needed) * index_size > indices_->data.size()) return D3DERR_INVALIDCALL;
+  return draw(type, count, stream_source(), indices_->data.data() + size_t(start_index) * index_size, index32, base, min_index,
+              vertices);
+}
+
+HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* data, UINT stride) {
+  if (!data || stride == 0) return D3DERR_INVALIDCALL;
+  UINT n;
+  switch (type) {
+    case D3DPT_POINTLIST: n = count; break;
+    case D3DPT_LINELIST: n = count * 2; break;
+    case D3DPT_LINESTRIP: n = count + 1; break;
+    case D3DPT_TRIANGLELIST: n = count * 3; break;
+    default: n = count + 2; break;
+  }
+  Source src;
+  src.data[0] = static_cast<const uint8_t*>(data);
+  src.size[0] = size_t(n) * stride;
+  src.stride[0] = stride;
+  HRESULT hr = draw(type, count, src, nullptr, false, 0, 0, 0);
+  if (hr == D3D_OK) SetStreamSource(0, nullptr, 0, 0);
+  return hr;
+}
+
+HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT min_index, UINT vertices, UINT count,
+                                       const void* indices, D3DFORMAT index_format, const void* data, UINT stride) {
+  if (!data || !indices || stride == 0) return D3DERR_INVALIDCALL;
+  if (index_format != D3DFMT_INDEX16 && index_format != D3DFMT_INDEX32) return D3DERR_INVALIDCALL;
+  Source src;
+  src.data[0] = static_cast<const uint8_t*>(data);
+  src.size[0] = size_t(min_index + vertices) * stride;
+  src.stride[0] = stride;
+  HRESULT hr = draw(type, count, src, indices, index_format == D3DFMT_INDEX32, 0, min_index, vertices);
+  if (hr == D3D_OK) {
+    SetStreamSource(0, nullptr, 0, 0);
+    SetIndices(nullptr);
+  }
+  return hr;
+}
+
+}  // namespace platform::d3d9

@@ -1,0 +1,279 @@
+// Fixed-function vertex processing, and the element fetch every vertex stage uses.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/d3d9/fixed_function.h"
+
+namespace platform::d3d9 {
+
+namespace {
+
+float half_to_float(uint16_t h) {
+  uint32_t sign = uint32_t(h >> 15) << 31, exp = (h >> 10) & 0x1F, man = h & 0x3FF;
+  uint32_t bits;
+  if (exp == 0) {
+    if (man == 0) {
+      bits = sign;
+    } else {
+      int e = -1;
+      do {
+        ++e;
+        man <<= 1;
+      } while (!(man & 0x400));
+      bits = sign | uint32_t(127 - 15 - e) << 23 | (man & 0x3FF) << 13;
+    }
+  } else if (exp == 31) {
+    bits = sign | 0x7F800000u | man << 13;
+  } else {
+    bits = sign | (exp + 112) << 23 | man << 13;
+  }
+  float f;
+  std::memcpy(&f, &bits, 4);
+  return f;
+}
+
+inline void transform(const float v[4], const D3DMATRIX& m, float out[4]) {
+  for (int c = 0; c < 4; ++c) out[c] = v[0] * m.m[0][c] + v[1] * m.m[1][c] + v[2] * m.m[2][c] + v[3] * m.m[3][c];
+}
+
+inline float sat(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
+
+}  // namespace
+
+void fetch_element(const StreamElement& e, uint32_t vertex, float out[4]) {
+  out[0] = out[1] = out[2] = 0.0f;
+  out[3] = 1.0f;
+  if (!e.base || vertex >= e.vertex_count) return;
+  const uint8_t* p = e.base + size_t(vertex) * e.stride;
+  auto f32 = [&](int i) {
+    float f;
+    std::memcpy(&f, p + 4 * i, 4);
+    return f;
+  };
+  auto i16 = [&](int i) {
+    int16_t v;
+    std::memcpy(&v, p + 2 * i, 2);
+    return v;
+  };
+  auto u16 = [&](int i) {
+    uint16_t v;
+    std::memcpy(&v, p + 2 * i, 2);
+    return v;
+  };
+  switch (e.type) {
+    case D3DDECLTYPE_FLOAT4: out[3] = f32(3); [[fallthrough]];
+    case D3DDECLTYPE_FLOAT3: out[2] = f32(2); [[fallthrough]];
+    case D3DDECLTYPE_FLOAT2: out[1] = f32(1); [[fallthrough]];
+    case D3DDECLTYPE_FLOAT1: out[0] = f32(0); break;
+    case D3DDECLTYPE_D3DCOLOR:
+      out[0] = float(p[2]) / 255.0f;
+      out[1] = float(p[1]) / 255.0f;
+      out[2] = float(p[0]) / 255.0f;
+      out[3] = float(p[3]) / 255.0f;
+      break;
+    case D3DDECLTYPE_UBYTE4:
+      for (int i = 0; i < 4; ++i) out[i] = float(p[i]);
+      break;
+    case D3DDECLTYPE_UBYTE4N:
+      for (int i = 0; i < 4; ++i) out[i] = float(p[i]) / 255.0f;
+      break;
+    case D3DDECLTYPE_SHORT2:
+      out[0] = float(i16(0));
+      out[1] = float(i16(1));
+      break;
+    case D3DDECLTYPE_SHORT4:
+      for (int i = 0; i < 4; ++i) out[i] = float(i16(i));
+      break;
+    case D3DDECLTYPE_SHORT2N:
+      out[0] = std::max(-1.0f, float(i16(0)) / 32767.0f);
+      out[1] = std::max(-1.0f, float(i16(1)) / 32767.0f);
+      break;
+    case D3DDECLTYPE_SHORT4N:
+      for (int i = 0; i < 4; ++i) out[i] = std::max(-1.0f, float(i16(i)) / 32767.0f);
+      break;
+    case D3DDECLTYPE_USHORT2N:
+      out[0] = float(u16(0)) / 65535.0f;
+      out[1] = float(u16(1)) / 65535.0f;
+      break;
+    case D3DDECLTYPE_USHORT4N:
+      for (int i = 0; i < 4; ++i) out[i] = float(u16(i)) / 65535.0f;
+      break;
+    case D3DDECLTYPE_UDEC3: {
+      uint32_t v;
+      std::memcpy(&v, p, 4);
+      out[0] = float(v & 0x3FF);
+      out[1] = float((v >> 10) & 0x3FF);
+      out[2] = float((v >> 20) & 0x3FF);
+      break;
+    }
+    case D3DDECLTYPE_DEC3N: {
+      uint32_t v;
+      std::memcpy(&v, p, 4);
+      for (int i = 0; i < 3; ++i) {
+        int32_t c = int32_t((v >> (10 * i)) & 0x3FF);
+        if (c & 0x200) c -= 0x400;
+        out[i] = std::max(-1.0f, float(c) / 511.0f);
+      }
+      break;
+    }
+    case D3DDECLTYPE_FLOAT16_2:
+      out[0] = half_to_float(u16(0));
+      out[1] = half_to_float(u16(1));
+      break;
+    case D3DDECLTYPE_FLOAT16_4:
+      for (int i = 0; i < 4; ++i) out[i] = half_to_float(u16(i));
+      break;
+    default: break;
+  }
+}
+
+void FixedVertexStage::process(const VertexInput& in, uint32_t first, uint32_t count, ClipVertex* out) const {
+  const Setup& s = setup_;
+  const StreamElement* pos = in.find(in.pretransformed ? D3DDECLUSAGE_POSITIONT : D3DDECLUSAGE_POSITION, 0);
+  if (!pos && !in.pretransformed) pos = in.find(D3DDECLUSAGE_POSITIONT, 0);
+  bool pretransformed = in.pretransformed || (pos && pos->usage == D3DDECLUSAGE_POSITIONT);
+  const StreamElement* normal = in.find(D3DDECLUSAGE_NORMAL, 0);
+  const StreamElement* diffuse = in.find(D3DDECLUSAGE_COLOR, 0);
+  const StreamElement* specular = in.find(D3DDECLUSAGE_COLOR, 1);
+  const StreamElement* sets[kStages];
+  int set_components[kStages];
+  for (int i = 0; i < kStages; ++i) {
+    sets[i] = in.find(D3DDECLUSAGE_TEXCOORD, uint8_t(i));
+    set_components[i] = 2;
+    if (sets[i]) {
+      switch (sets[i]->type) {
+        case D3DDECLTYPE_FLOAT1: set_components[i] = 1; break;
+        case D3DDECLTYPE_FLOAT3: set_components[i] = 3; break;
+        case D3DDECLTYPE_FLOAT4: case D3DDECLTYPE_SHORT4: case D3DDECLTYPE_SHORT4N: case D3DDECLTYPE_USHORT4N:
+        case D3DDECLTYPE_UBYTE4: case D3DDECLTYPE_UBYTE4N: case D3DDECLTYPE_D3DCOLOR: case D3DDECLTYPE_FLOAT16_4:
+          set_components[i] = 4;
+          break;
+        default: break;
+      }
+    }
+  }
+  bool lit = s.lighting && !pretransformed;
+  for (uint32_t k = 0; k < count; ++k) {
+    uint32_t vi = first + k;
+    ClipVertex& o = out[k];
+    float p[4] = {0, 0, 0, 1};
+    if (pos) fetch_element(*pos, vi, p);
+    if (pretransformed) {
+      std::memcpy(o.pos, p, 16);
+    } else {
+      p[3] = 1.0f;
+      transform(p, s.world_view_projection, o.pos);
+    }
+    float dif[4] = {1, 1, 1, 1}, spec[4] = {0, 0, 0, 0};
+    if (diffuse) fetch_element(*diffuse, vi, dif);
+    if (specular) fetch_element(*specular, vi, spec);
+
+    float eye[4] = {0, 0, 0, 1};
+    bool need_eye = lit || s.vertex_fog;
+    for (int st = 0; st < kStages; ++st)
+      if ((s.stages_used & (1u << st)) && (s.texcoord_index[st] & 0xFFFF0000u)) need_eye = true;
+    if (need_eye && !pretransformed) {
+      float pp[4] = {p[0], p[1], p[2], 1.0f};
+      transform(pp, s.world_view, eye);
+    }
+
+    if (lit) {
+      // No lights: diffuse = emissive + ambient source x ambient; specular 0.
+      auto source = [&](DWORD which, int c) -> float {
+        if (s.color_vertex && which == D3DMCS_COLOR1 && diffuse) return dif[c];
+        if (s.color_vertex && which == D3DMCS_COLOR2 && specular) return spec[c];
+        return 0.0f;  // the material, all zero
+      };
+      float lit_color[4];
+      for (int c = 0; c < 3; ++c)
+        lit_color[c] = sat(source(s.emissive_source, c) + source(s.ambient_source, c) * s.ambient[c]);
+      lit_color[3] = sat(source(s.diffuse_source, 3));
+      float fog_alpha = spec[3];
+      std::memcpy(o.diffuse, lit_color, 16);
+      o.specular[0] = o.specular[1] = o.specular[2] = 0.0f;
+      o.specular[3] = fog_alpha;
+    } else {
+      for (int c = 0; c < 4; ++c) {
+        o.diffuse[c] = sat(dif[c]);
+        o.specular[c] = sat(spec[c]);
+      }
+    }
+
+    // Fog factor: from the vertex fog mode, or the specular alpha.
+    if (s.vertex_fog && !pretransformed) {
+      float d = s.range_fog ? std::sqrt(eye[0] * eye[0] + eye[1] * eye[1] + eye[2] * eye[2]) : std::fabs(eye[2]);
+      float f = 1.0f;
+      if (s.fog_mode == D3DFOG_LINEAR)
+        f = s.fog_end == s.fog_start ? (d < s.fog_end ? 1.0f : 0.0f) : (s.fog_end - d) / (s.fog_end - s.fog_start);
+      else if (s.fog_mode == D3DFOG_EXP) f = std::exp(-(d * s.fog_density));
+      else if (s.fog_mode == D3DFOG_EXP2) f = std::exp(-((d * s.fog_density) * (d * s.fog_density)));
+      o.fog = sat(f);
+    } else {
+      o.fog = o.specular[3];
+    }
+
+    for (int st = 0; st < kStages; ++st) {
+      float* t = o.tex[st];
+      if (!(s.stages_used & (1u << st))) {
+        t[0] = t[1] = t[2] = 0.0f;
+        t[3] = 1.0f;
+        continue;
+      }
+      DWORD index = s.texcoord_index[st] & 0xFFFF, gen = s.texcoord_index[st] & 0xFFFF0000u;
+      float c[4] = {0, 0, 0, 1};
+      int comps = 2;
+      if (gen == D3DTSS_TCI_PASSTHRU || pretransformed) {
+        const StreamElement* e = index < kStages ? sets[index] : nullptr;
+        if (e) fetch_element(*e, vi, c);
+        comps = index < kStages ? set_components[index] : 2;
+      } else {
+        float n[4] = {0, 0, 0, 0}, vn[3] = {0, 0, 0};
+        if (normal) fetch_element(*normal, vi, n);
+        for (int j = 0; j < 3; ++j)
+          vn[j] = n[0] * s.world_view.m[0][j] + n[1] * s.world_view.m[1][j] + n[2] * s.world_view.m[2][j];
+        if (s.normalize_normals || gen != D3DTSS_TCI_CAMERASPACENORMAL) {
+          float len = std::sqrt(vn[0] * vn[0] + vn[1] * vn[1] + vn[2] * vn[2]);
+          if (len > 0) for (float& x : vn) x /= len;
+        }
+        comps = 3;
+        if (gen == D3DTSS_TCI_CAMERASPACENORMAL) {
+          c[0] = vn[0], c[1] = vn[1], c[2] = vn[2];
+        } else if (gen == D3DTSS_TCI_CAMERASPACEPOSITION) {
+          c[0] = eye[0], c[1] = eye[1], c[2] = eye[2];
+        } else {
+          float e[3] = {0, 0, -1};
+          if (s.local_viewer) {
+            float len = std::sqrt(eye[0] * eye[0] + eye[1] * eye[1] + eye[2] * eye[2]);
+            if (len > 0) e[0] = -eye[0] / len, e[1] = -eye[1] / len, e[2] = -eye[2] / len;
+          }
+          float en = e[0] * vn[0] + e[1] * vn[1] + e[2] * vn[2];
+          float r[3] = {2 * en * vn[0] - e[0], 2 * en * vn[1] - e[1], 2 * en * vn[2] - e[2]};
+          if (gen == D3DTSS_TCI_SPHEREMAP) {
+            float m = 2.0f * std::sqrt(r[0] * r[0] + r[1] * r[1] + (r[2] + 1) * (r[2] + 1));
+            c[0] = m > 0 ? r[0] / m + 0.5f : 0.5f;
+            c[1] = m > 0 ? -r[1] / m + 0.5f : 0.5f;
+            c[2] = 0.0f;
+            comps = 2;
+          } else {
+            c[0] = r[0], c[1] = r[1], c[2] = r[2];
+          }
+        }
+      }
+      DWORD count_flag = s.transform_flags[st] & 0xFF;
+      if (count_flag >= D3DTTFF_COUNT1 && count_flag <= D3DTTFF_COUNT4) {
+        // The coordinate enters as four components: the one after the last present is 1.
+        float in4[4] = {0, 0, 0, 0};
+        for (int j = 0; j < comps && j < 4; ++j) in4[j] = c[j];
+        if (comps < 4) in4[comps] = 1.0f;
+        float r[4];
+        transform(in4, s.texture[st], r);
+        for (int j = 0; j < 4; ++j) t[j] = j < int(count_flag) ? r[j] : (j == 3 ? 1.0f : 0.0f);
+      } else {
+        std::memcpy(t, c, 16);
+      }
+    }
+  }
+}
+
+}  // namespace platform::d3d9

@@ -1,0 +1,178 @@
+// The rendering pipeline's data and its two replaceable stages.
+//
+// A draw runs in three steps:
+//  1. On the calling thread, a VertexStage turns the draw's vertices into clip-space
+//     vertices (ClipVertex: position plus diffuse, specular, one coordinate set per
+//     texture stage, fog). The fixed-function stage is FixedVertexStage; a shader-backed
+//     stage implements the same interface, reading its inputs with fetch_element.
+//  2. Still on the calling thread, primitives are clipped, projected to fixed-point screen
+//     positions, set up (edge functions, attribute planes) and binned into screen tiles.
+//  3. At a flush, worker threads each take whole tiles and draw every binned primitive of a
+//     tile in submission order. Pixels go through in batches of shader::kLanes lanes laid out
+//     as shader::PixelLanes (two 2 x 2 quads); the PixelStage of the draw computes the batch's
+//     colour from the interpolated inputs. FixedPixelStage is the texture-stage combiner; a
+//     shader-backed stage runs a pixel program on the same batch. Fog, alpha test, depth,
+//     stencil, blending and the write follow in the tile worker for both.
+// Both stages are chosen per draw (DrawState::vertex_stage and ::pixel_stage), so a shader
+// helper adds stages without touching the rasteriser.
+#pragma once
+
+#include <d3d9.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/d3d9/shader/shader.h"
+
+namespace platform::d3d9 {
+
+class Surface;
+class Texture;
+struct DrawState;
+
+constexpr int kLanes = shader::kLanes;
+constexpr int kStages = 8;
+constexpr int kTileSize = 64;       // pixels per tile side
+constexpr int kSubpixelBits = 8;    // screen positions snap to 1/256 pixel
+constexpr int kMaxSamples = 4;
+
+// One processed vertex in clip space.
+struct ClipVertex {
+  float pos[4];        // x, y, z, w
+  float diffuse[4];    // r, g, b, a in 0..1
+  float specular[4];
+  float tex[kStages][4];  // the coordinates each texture stage reads
+  float fog;           // vertex fog factor (1 = no fog)
+};
+
+// An element of a vertex stream as a vertex stage sees it.
+struct StreamElement {
+  const uint8_t* base = nullptr;  // first byte of vertex 0's element
+  uint32_t stride = 0;
+  uint32_t vertex_count = 0;      // vertices available in the stream
+  uint8_t type = D3DDECLTYPE_UNUSED;
+  uint8_t usage = 0, usage_index = 0;
+};
+
+// Reads one element of one vertex, expanded to four floats as Direct3D 9 does (missing
+// components 0, w 1). Vertices beyond the stream read (0, 0, 0, 1).
+void fetch_element(const StreamElement& element, uint32_t vertex, float out[4]);
+
+// What a vertex stage needs of the draw: the bound elements and the device state.
+struct VertexInput {
+  std::vector<StreamElement> elements;
+  bool pretransformed = false;  // FVF XYZRHW: positions are screen x, y, z, 1/w
+  const StreamElement* find(uint8_t usage, uint8_t index) const {
+    for (const StreamElement& e : elements)
+      if (e.usage == usage && e.usage_index == index) return &e;
+    return nullptr;
+  }
+};
+
+class VertexStage {
+ public:
+  virtual ~VertexStage() = default;
+  // Processes vertices first .. first + count - 1 of the input into out[0 .. count - 1].
+  virtual void process(const VertexInput& input, uint32_t first, uint32_t count, ClipVertex* out) const = 0;
+};
+
+// A mip chain as samplers read it.
+struct TextureView {
+  const uint32_t* level[16] = {};
+  uint32_t width[16] = {}, height[16] = {};
+  int levels = 0;
+  bool alpha_one = false;  // X8R8G8B8
+};
+
+struct SamplerSetup {
+  uint8_t address_u = D3DTADDRESS_WRAP, address_v = D3DTADDRESS_WRAP;
+  uint8_t mag = D3DTEXF_POINT, min = D3DTEXF_POINT, mip = D3DTEXF_NONE;
+  int max_level = 0;
+  float lod_bias = 0;
+  float border[4] = {0, 0, 0, 0};  // r, g, b, a
+  bool needs_lod() const;
+};
+
+// One batch of pixels with the per-lane extras a pixel stage may use.
+struct PixelBatch {
+  shader::PixelLanes lanes;
+  // d(u, v)/dx and d(u, v)/dy per stage and lane, in texture-coordinate units, for the
+  // stages whose sampler needs a level of detail.
+  float ddx[kStages][2][kLanes];
+  float ddy[kStages][2][kLanes];
+};
+
+class PixelStage {
+ public:
+  virtual ~PixelStage() = default;
+  // Computes lanes.out_color (and lanes.killed) for the live lanes of the batch.
+  virtual void shade(const DrawState& state, PixelBatch& batch) const = 0;
+};
+
+// Everything the tile workers need of a draw's state, captured at the draw call.
+struct StageSetup {
+  uint8_t color_op = D3DTOP_DISABLE, alpha_op = D3DTOP_DISABLE;
+  uint8_t color_arg[3] = {}, alpha_arg[3] = {};  // arg0, arg1, arg2
+  bool result_temp = false;
+  bool projected = false;  // divide the coordinates by their last used component
+  uint8_t projected_component = 3;
+  bool has_texture = false;
+  float constant[4] = {1, 1, 1, 1};
+  float bump[4] = {0, 0, 0, 0};
+  float lum_scale = 0, lum_offset = 0;
+  TextureView texture;
+  SamplerSetup sampler;
+};
+
+struct DrawState {
+  // Targets.
+  Surface* color = nullptr;
+  Surface* depth = nullptr;
+  int clip_x0 = 0, clip_y0 = 0, clip_x1 = 0, clip_y1 = 0;  // pixels drawn: viewport/scissor/targets
+
+  const PixelStage* pixel_stage = nullptr;
+  int stage_count = 0;        // fixed function: stages processed
+  StageSetup stage[kStages];
+  float texture_factor[4] = {1, 1, 1, 1};
+  bool specular_add = false;
+  bool flat = false;
+  bool last_pixel = true;
+  bool may_discard = false;   // the pixel stage can kill lanes
+  bool writes_depth = false;  // the pixel stage replaces depth
+  // Texture content copied at the draw because it is also the draw's render target.
+  std::vector<uint32_t> snapshot[kStages];
+  bool lod_needed[kStages] = {};  // stages whose sampler needs derivatives
+  uint8_t texcoords_needed = 0;   // stages whose coordinates are interpolated
+
+  // Fog.
+  bool fog = false;
+  uint8_t fog_table = D3DFOG_NONE;  // per-pixel mode, NONE = vertex fog factor
+  bool fog_use_w = false;
+  float fog_start = 0, fog_end = 1, fog_density = 1;
+  float fog_color[3] = {0, 0, 0};
+
+  // Alpha test.
+  bool alpha_test = false;
+  uint8_t alpha_func = D3DCMP_ALWAYS;
+  uint8_t alpha_ref = 0;
+
+  // Depth and stencil.
+  bool depth_test = false, depth_write = false;
+  uint8_t depth_func = D3DCMP_LESSEQUAL;
+  float depth_bias = 0, slope_bias = 0;
+  bool stencil = false, two_sided = false;
+  uint8_t stencil_func[2] = {D3DCMP_ALWAYS, D3DCMP_ALWAYS};  // [0] clockwise, [1] counter-clockwise
+  uint8_t stencil_fail[2] = {1, 1}, stencil_zfail[2] = {1, 1}, stencil_pass[2] = {1, 1};
+  uint8_t stencil_ref = 0, stencil_mask = 0xFF, stencil_write_mask = 0xFF;
+
+  // Blending and write.
+  bool blend = false, separate_alpha = false;
+  uint8_t src_blend = D3DBLEND_ONE, dst_blend = D3DBLEND_ZERO, blend_op = D3DBLENDOP_ADD;
+  uint8_t src_blend_alpha = D3DBLEND_ONE, dst_blend_alpha = D3DBLEND_ZERO, blend_op_alpha = D3DBLENDOP_ADD;
+  float blend_factor[4] = {1, 1, 1, 1};
+  uint8_t write_mask = 0xF;
+  bool target_alpha_one = false;  // X8R8G8B8 target
+  bool multisample = true;        // MULTISAMPLEANTIALIAS
+};
+
+}  // namespace platform::d3d9

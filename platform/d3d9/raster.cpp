@@ -1,0 +1,453 @@
+#include "platform/d3d9/raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/d3d9/output_merger.h"
+#include "platform/d3d9/resources.h"
+
+namespace platform::d3d9 {
+
+namespace {
+
+constexpr int kOne = 1 << kSubpixelBits;
+
+const int kOffsets1[1][2] = {{0, 0}};
+const int kOffsets2[2][2] = {{-64, -64}, {64, 64}};
+const int kOffsets3[3][2] = {{-80, -48}, {64, -80}, {16, 96}};
+const int kOffsets4[4][2] = {{-32, -96}, {96, -32}, {32, 96}, {-96, 32}};
+
+int64_t floor_div(int64_t a, int64_t b) {  // b > 0
+  int64_t q = a / b;
+  return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+int64_t ceil_div(int64_t a, int64_t b) { return -floor_div(-a, b); }
+
+// Lane l of a batch covers pixel (x + lane_dx[l], y + lane_dy[l]): two 2 x 2 quads.
+constexpr int kLaneDx[kLanes] = {0, 1, 0, 1, 2, 3, 2, 3};
+constexpr int kLaneDy[kLanes] = {0, 0, 1, 1, 0, 0, 1, 1};
+
+// A linear function of the pixel position: f0 + fx * (x - x0) + fy * (y - y0).
+struct Plane {
+  float f0, fx, fy;
+  float at(float dx, float dy) const { return f0 + fx * dx + fy * dy; }
+};
+
+struct PlaneSetup {
+  float x0, y0;
+  float e1x, e1y, e2x, e2y;  // edges v0->v1, v0->v2 in pixels
+  float inv_det;
+  Plane make(float f0, float f1, float f2) const {
+    float d1 = f1 - f0, d2 = f2 - f0;
+    Plane p;
+    p.f0 = f0;
+    p.fx = (d1 * e2y - d2 * e1y) * inv_det;
+    p.fy = (d2 * e1x - d1 * e2x) * inv_det;
+    return p;
+  }
+};
+
+// One interpolated group of components (a colour, a coordinate set, the fog factor).
+struct AttributeGroup {
+  int components;
+  bool constant;
+  float value[4];   // constant groups
+  Plane plane[4];   // perspective groups: planes of value / w
+};
+
+float* group_target(PixelBatch& b, int group, int comp, int lane);
+
+}  // namespace
+
+const int (*sample_offsets(unsigned samples))[2] {
+  switch (samples) {
+    case 2: return kOffsets2;
+    case 3: return kOffsets3;
+    case 4: return kOffsets4;
+    default: return kOffsets1;
+  }
+}
+
+bool primitive_bounds(const DrawRecord& r, const Prim& p, const DrawState& s, int box[4]) {
+  int count = p.kind == PrimKind::Triangle ? 3 : p.kind == PrimKind::Line ? 2 : 1;
+  int32_t minx = INT32_MAX, miny = INT32_MAX, maxx = INT32_MIN, maxy = INT32_MIN;
+  for (int i = 0; i < count; ++i) {
+    const ScreenVertex& v = r.screen[p.v[i]];
+    minx = std::min(minx, v.X);
+    maxx = std::max(maxx, v.X);
+    miny = std::min(miny, v.Y);
+    maxy = std::max(maxy, v.Y);
+  }
+  // Samples lie up to half a pixel from the centre; lines and points round to a pixel.
+  int x0 = int(floor_div(minx - kOne, kOne)), y0 = int(floor_div(miny - kOne, kOne));
+  int x1 = int(floor_div(maxx + kOne, kOne)) + 1, y1 = int(floor_div(maxy + kOne, kOne)) + 1;
+  box[0] = std::max(x0, s.clip_x0);
+  box[1] = std::max(y0, s.clip_y0);
+  box[2] = std::min(x1, s.clip_x1);
+  box[3] = std::min(y1, s.clip_y1);
+  return box[0] < box[2] && box[1] < box[3];
+}
+
+void clear_tile(const ClearCommand& c, Surface* color, Surface* depth, const TileRect& t) {
+  int x0 = std::max(c.x0, t.x0), y0 = std::max(c.y0, t.y0);
+  int x1 = std::min(c.x1, t.x1), y1 = std::min(c.y1, t.y1);
+  if (x0 >= x1 || y0 >= y1) return;
+  if (c.flags & D3DCLEAR_TARGET) {
+    unsigned k = color->samples;
+    for (int y = y0; y < y1; ++y) {
+      uint32_t* row = color->color.data() + (size_t(y) * color->width + x0) * k;
+      std::fill(row, row + size_t(x1 - x0) * k, c.color);
+    }
+  }
+  if (depth && (c.flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL))) {
+    int dx1 = std::min<int>(x1, int(depth->width)), dy1 = std::min<int>(y1, int(depth->height));
+    unsigned k = depth->samples;
+    for (int y = y0; y < dy1; ++y) {
+      if (x0 >= dx1) break;
+      size_t i0 = (size_t(y) * depth->width + x0) * k, n = size_t(dx1 - x0) * k;
+      if (c.flags & D3DCLEAR_ZBUFFER) std::fill(depth->depth.data() + i0, depth->depth.data() + i0 + n, c.depth);
+      if (c.flags & D3DCLEAR_STENCIL)
+        std::fill(depth->stencil.data() + i0, depth->stencil.data() + i0 + n, c.stencil);
+    }
+  }
+}
+
+namespace {
+
+// Attribute groups in a fixed order: diffuse, specular, coordinate sets 0..7, fog.
+constexpr int kGroupDiffuse = 0, kGroupSpecular = 1, kGroupTex = 2, kGroupFog = 10, kGroups = 11;
+
+void vertex_group(const ClipVertex& v, int group, float out[4]) {
+  if (group == kGroupDiffuse) std::memcpy(out, v.diffuse, 16);
+  else if (group == kGroupSpecular) std::memcpy(out, v.specular, 16);
+  else if (group == kGroupFog) out[0] = v.fog, out[1] = out[2] = out[3] = 0;
+  else std::memcpy(out, v.tex[group - kGroupTex], 16);
+}
+
+float* group_target(PixelBatch& b, int group, int comp, int lane) {
+  if (group == kGroupDiffuse) return &b.lanes.color[0].c[comp][lane];
+  if (group == kGroupSpecular) return &b.lanes.color[1].c[comp][lane];
+  return &b.lanes.texcoord[group - kGroupTex].c[comp][lane];
+}
+
+uint32_t needed_groups(const DrawState& s) {
+  uint32_t g = (1u << kGroupDiffuse) | (1u << kGroupSpecular);
+  for (int i = 0; i < kStages; ++i)
+    if (s.texcoords_needed & (1u << i)) g |= 1u << (kGroupTex + i);
+  if (s.fog && s.fog_table == D3DFOG_NONE) g |= 1u << kGroupFog;
+  return g;
+}
+
+// Fills the interpolated inputs of a batch whose lanes lie at (px[l], py[l]).
+struct Interpolator {
+  PlaneSetup setup;
+  Plane iw, z;
+  AttributeGroup groups[kGroups];
+  uint32_t used = 0;
+  bool perspective = true;
+
+  void fill(const DrawState& s, PixelBatch& b, const float* px, const float* py, float* w_out, float* fog_out,
+            float* z_center) const {
+    float dx[kLanes], dy[kLanes], w[kLanes];
+    for (int l = 0; l < kLanes; ++l) {
+      dx[l] = px[l] - setup.x0;
+      dy[l] = py[l] - setup.y0;
+      w[l] = 1.0f / iw.at(dx[l], dy[l]);
+      z_center[l] = z.at(dx[l], dy[l]);
+      w_out[l] = w[l];
+    }
+    for (int g = 0; g < kGroups; ++g) {
+      if (!(used & (1u << g))) continue;
+      const AttributeGroup& a = groups[g];
+      for (int c = 0; c < a.components; ++c) {
+        float vals[kLanes];
+        if (a.constant) {
+          for (int l = 0; l < kLanes; ++l) vals[l] = a.value[c];
+        } else {
+          for (int l = 0; l < kLanes; ++l) vals[l] = a.plane[c].at(dx[l], dy[l]) * w[l];
+        }
+        if (g == kGroupFog) {
+          for (int l = 0; l < kLanes; ++l) fog_out[l] = vals[l];
+        } else {
+          for (int l = 0; l < kLanes; ++l) *group_target(b, g, c, l) = vals[l];
+        }
+      }
+      // Analytic derivatives of the coordinates for the level of detail.
+      if (g >= kGroupTex && g < kGroupFog && s.lod_needed[g - kGroupTex]) {
+        int st = g - kGroupTex;
+        const StageSetup& stage = s.stage[st];
+        for (int l = 0; l < kLanes; ++l) {
+          float d[2][2];
+          for (int c = 0; c < 2; ++c) {
+            float v = b.lanes.texcoord[st].c[c][l];
+            if (a.constant) {
+              d[c][0] = d[c][1] = 0;
+            } else {
+              d[c][0] = (a.plane[c].fx - v * iw.fx) * w[l];
+              d[c][1] = (a.plane[c].fy - v * iw.fy) * w[l];
+            }
+          }
+          if (stage.projected && !a.constant) {
+            int qc = stage.projected_component;
+            float q = b.lanes.texcoord[st].c[qc][l];
+            float dq[2] = {(a.plane[qc].fx - q * iw.fx) * w[l], (a.plane[qc].fy - q * iw.fy) * w[l]};
+            float iq = q != 0 ? 1.0f / q : 0.0f;
+            for (int c = 0; c < 2; ++c) {
+              float sv = b.lanes.texcoord[st].c[c][l] * iq;
+              d[c][0] = (d[c][0] - sv * dq[0]) * iq;
+              d[c][1] = (d[c][1] - sv * dq[1]) * iq;
+            }
+          }
+          b.ddx[st][0][l] = d[0][0];
+          b.ddx[st][1][l] = d[1][0];
+          b.ddy[st][0][l] = d[0][1];
+          b.ddy[st][1][l] = d[1][1];
+        }
+      }
+    }
+  }
+};
+
+void setup_groups(Interpolator& in, const DrawState& s, const ClipVertex* v[3], const float iw[3],
+                  int flat_vertex) {
+  in.used = needed_groups(s);
+  for (int g = 0; g < kGroups; ++g) {
+    if (!(in.used & (1u << g))) continue;
+    AttributeGroup& a = in.groups[g];
+    a.components = g == kGroupFog ? 1 : 4;
+    float vals[3][4];
+    for (int i = 0; i < 3; ++i) vertex_group(*v[i], g, vals[i]);
+    bool flat = flat_vertex >= 0 && (g == kGroupDiffuse || g == kGroupSpecular);
+    bool equal = std::memcmp(vals[0], vals[1], 16) == 0 && std::memcmp(vals[0], vals[2], 16) == 0;
+    a.constant = flat || equal;
+    if (a.constant) {
+      std::memcpy(a.value, vals[flat ? flat_vertex : 0], 16);
+      continue;
+    }
+    for (int c = 0; c < a.components; ++c)
+      a.plane[c] = in.setup.make(vals[0][c] * iw[0], vals[1][c] * iw[1], vals[2][c] * iw[2]);
+  }
+}
+
+void draw_triangle(const DrawRecord& r, const Prim& p, Surface* color, Surface* depth, const TileRect& t) {
+  const DrawState& s = *r.state;
+  const ScreenVertex* sv[3] = {&r.screen[p.v[0]], &r.screen[p.v[1]], &r.screen[p.v[2]]};
+  int x_lo = std::max(t.x0, s.clip_x0), x_hi = std::min(t.x1, s.clip_x1) - 1;
+  int y_lo = std::max(t.y0, s.clip_y0), y_hi = std::min(t.y1, s.clip_y1) - 1;
+  int32_t minx = std::min({sv[0]->X, sv[1]->X, sv[2]->X}), maxx = std::max({sv[0]->X, sv[1]->X, sv[2]->X});
+  int32_t miny = std::min({sv[0]->Y, sv[1]->Y, sv[2]->Y}), maxy = std::max({sv[0]->Y, sv[1]->Y, sv[2]->Y});
+  x_lo = std::max<int>(x_lo, int(floor_div(minx - kOne, kOne)));
+  x_hi = std::min<int>(x_hi, int(floor_div(maxx + kOne, kOne)));
+  y_lo = std::max<int>(y_lo, int(floor_div(miny - kOne, kOne)));
+  y_hi = std::min<int>(y_hi, int(floor_div(maxy + kOne, kOne)));
+  if (x_lo > x_hi || y_lo > y_hi) return;
+
+  // Edge i runs from vertex i to vertex i + 1; inside is E >= 0 on top-left edges, E > 0 elsewhere.
+  int64_t A[3], B[3], X0[3], Y0[3], bias[3];
+  for (int i = 0; i < 3; ++i) {
+    const ScreenVertex* a = sv[i];
+    const ScreenVertex* b = sv[(i + 1) % 3];
+    int64_t dx = int64_t(b->X) - a->X, dy = int64_t(b->Y) - a->Y;
+    A[i] = -dy;
+    B[i] = dx;
+    X0[i] = a->X;
+    Y0[i] = a->Y;
+    bias[i] = (dy < 0 || (dy == 0 && dx > 0)) ? 0 : -1;
+  }
+
+  unsigned samples = color->samples;
+  bool ms = samples > 1 && s.multisample;
+  unsigned eval_samples = ms ? samples : 1;
+  const int (*off)[2] = sample_offsets(ms ? samples : 1);
+
+  Interpolator in;
+  in.setup.x0 = float(sv[0]->X) / kOne;
+  in.setup.y0 = float(sv[0]->Y) / kOne;
+  in.setup.e1x = float(sv[1]->X - sv[0]->X) / kOne;
+  in.setup.e1y = float(sv[1]->Y - sv[0]->Y) / kOne;
+  in.setup.e2x = float(sv[2]->X - sv[0]->X) / kOne;
+  in.setup.e2y = float(sv[2]->Y - sv[0]->Y) / kOne;
+  float det = in.setup.e1x * in.setup.e2y - in.setup.e2x * in.setup.e1y;
+  if (!(det > 0)) return;
+  in.setup.inv_det = 1.0f / det;
+  float iws[3] = {sv[0]->iw, sv[1]->iw, sv[2]->iw};
+  in.iw = in.setup.make(iws[0], iws[1], iws[2]);
+  if (iws[0] == iws[1] && iws[0] == iws[2]) in.iw = Plane{iws[0], 0, 0};
+  in.z = in.setup.make(sv[0]->z, sv[1]->z, sv[2]->z);
+  const ClipVertex* cv[3] = {sv[0]->v, sv[1]->v, sv[2]->v};
+  setup_groups(in, s, cv, iws, p.flat_vertex);
+
+  MergeContext mc(s, color, depth, p.ccw);
+  mc.depth_bias = s.depth_bias + s.slope_bias * std::max(std::fabs(in.z.fx), std::fabs(in.z.fy));
+  mc.z_plane_dx = in.z.fx;
+  mc.z_plane_dy = in.z.fy;
+
+  // Spans per row and sample: [left, right] pixels inclusive.
+  auto span = [&](int y, unsigned smp, int& left, int& right) {
+    int64_t py = int64_t(y) * kOne + off[smp][1];
+    int64_t lo = x_lo, hi = x_hi;
+    for (int i = 0; i < 3; ++i) {
+      int64_t k = A[i] * (off[smp][0] - X0[i]) + B[i] * (py - Y0[i]) + bias[i];
+      int64_t a = A[i] * kOne;
+      if (a > 0) lo = std::max(lo, ceil_div(-k, a));
+      else if (a < 0) hi = std::min(hi, floor_div(k, -a));
+      else if (k < 0) { lo = 1; hi = 0; break; }
+    }
+    left = int(lo);
+    right = int(hi);
+  };
+
+  PixelBatch batch;
+  for (int y = y_lo & ~1; y <= y_hi; y += 2) {
+    int left[2][kMaxSamples], right[2][kMaxSamples];
+    int ul = INT32_MAX, ur = INT32_MIN;
+    for (int row = 0; row < 2; ++row) {
+      int yy = y + row;
+      for (unsigned smp = 0; smp < eval_samples; ++smp) {
+        if (yy < y_lo || yy > y_hi) {
+          left[row][smp] = 1;
+          right[row][smp] = 0;
+          continue;
+        }
+        span(yy, smp, left[row][smp], right[row][smp]);
+        if (left[row][smp] <= right[row][smp]) {
+          ul = std::min(ul, left[row][smp]);
+          ur = std::max(ur, right[row][smp]);
+        }
+      }
+    }
+    if (ul > ur) continue;
+    for (int x = ul & ~1; x <= ur; x += 4) {
+      uint32_t cover[kMaxSamples] = {};
+      uint32_t live = 0;
+      float px[kLanes], py[kLanes];
+      for (int l = 0; l < kLanes; ++l) {
+        int lx = x + kLaneDx[l], row = kLaneDy[l];
+        px[l] = float(lx);
+        py[l] = float(y + row);
+        for (unsigned smp = 0; smp < eval_samples; ++smp)
+          if (lx >= left[row][smp] && lx <= right[row][smp]) cover[smp] |= 1u << l;
+      }
+      for (unsigned smp = 0; smp < eval_samples; ++smp) live |= cover[smp];
+      if (!live) continue;
+      if (!ms) {
+        // Without multisample antialiasing every sample takes the centre's coverage.
+        for (unsigned smp = 1; smp < samples; ++smp) cover[smp] = cover[0];
+      }
+      batch.lanes.live = live;
+      float w[kLanes], fog[kLanes], zc[kLanes];
+      in.fill(s, batch, px, py, w, fog, zc);
+      mc.process(batch, x, y, cover, zc, w, fog, off);
+    }
+  }
+}
+
+// Lines and points: lanes at arbitrary pixels, every sample covered.
+struct LooseBatch {
+  int x[kLanes], y[kLanes];
+  float t[kLanes];  // position along the primitive, screen space
+  int n = 0;
+};
+
+void shade_loose(const DrawRecord& r, const Prim& p, int count, Surface* color, Surface* depth, LooseBatch& lb) {
+  const DrawState& s = *r.state;
+  if (lb.n == 0) return;
+  const ScreenVertex* sv[2] = {&r.screen[p.v[0]], &r.screen[p.v[count > 1 ? 1 : 0]]};
+  MergeContext mc(s, color, depth, false);
+  mc.depth_bias = s.depth_bias;
+  PixelBatch batch;
+  uint32_t groups = needed_groups(s);
+  float w[kLanes], fog[kLanes], zc[kLanes];
+  for (int l = 0; l < kLanes; ++l) {
+    int i = std::min(l, lb.n - 1);
+    float t = lb.t[i];
+    float iw = sv[0]->iw + (sv[1]->iw - sv[0]->iw) * t;
+    w[l] = 1.0f / iw;
+    zc[l] = sv[0]->z + (sv[1]->z - sv[0]->z) * t;
+    for (int g = 0; g < kGroups; ++g) {
+      if (!(groups & (1u << g))) continue;
+      float a[4], b[4];
+      vertex_group(*sv[0]->v, g, a);
+      vertex_group(*(p.flat_vertex >= 0 && g <= kGroupSpecular ? sv[0] : sv[1])->v, g, b);
+      for (int c = 0; c < (g == kGroupFog ? 1 : 4); ++c) {
+        float v = a[c] == b[c] ? a[c] : (a[c] * sv[0]->iw + (b[c] * sv[1]->iw - a[c] * sv[0]->iw) * t) * w[l];
+        if (g == kGroupFog) fog[l] = v;
+        else *group_target(batch, g, c, l) = v;
+      }
+    }
+    for (int st = 0; st < kStages; ++st) {
+      batch.ddx[st][0][l] = batch.ddx[st][1][l] = 0;
+      batch.ddy[st][0][l] = batch.ddy[st][1][l] = 0;
+    }
+  }
+  batch.lanes.live = (1u << lb.n) - 1;
+  uint32_t cover[kMaxSamples];
+  for (uint32_t& c : cover) c = batch.lanes.live;
+  mc.process_scattered(batch, lb.x, lb.y, cover, zc, w, fog);
+  lb.n = 0;
+}
+
+void draw_line(const DrawRecord& r, const Prim& p, Surface* color, Surface* depth, const TileRect& t) {
+  const DrawState& s = *r.state;
+  const ScreenVertex& a = r.screen[p.v[0]];
+  const ScreenVertex& b = r.screen[p.v[1]];
+  int x_lo = std::max(t.x0, s.clip_x0), x_hi = std::min(t.x1, s.clip_x1) - 1;
+  int y_lo = std::max(t.y0, s.clip_y0), y_hi = std::min(t.y1, s.clip_y1) - 1;
+  float ax = float(a.X) / kOne, ay = float(a.Y) / kOne, bx = float(b.X) / kOne, by = float(b.Y) / kOne;
+  float dx = bx - ax, dy = by - ay;
+  bool x_major = std::fabs(dx) >= std::fabs(dy);
+  float major_a = x_major ? ax : ay, major_b = x_major ? bx : by;
+  float len = major_b - major_a;
+  LooseBatch lb;
+  auto emit = [&](int px, int py, float tt) {
+    if (px < x_lo || px > x_hi || py < y_lo || py > y_hi) return;
+    lb.x[lb.n] = px;
+    lb.y[lb.n] = py;
+    lb.t[lb.n] = std::min(1.0f, std::max(0.0f, tt));
+    if (++lb.n == kLanes) shade_loose(r, p, 2, color, depth, lb);
+  };
+  if (len != 0) {
+    // Pixels whose centre line the segment crosses, from the start up to (not including) the end.
+    int step = len > 0 ? 1 : -1;
+    int first = len > 0 ? int(std::ceil(major_a - 0.5f)) : int(std::floor(major_a + 0.5f));
+    int last = len > 0 ? int(std::ceil(major_b - 0.5f)) : int(std::floor(major_b + 0.5f));
+    for (int m = first; m != last; m += step) {
+      float tt = (float(m) - major_a) / len;
+      float minor = x_major ? ay + dy * tt : ax + dx * tt;
+      int mi = int(std::floor(minor + 0.5f));
+      if (x_major) emit(m, mi, tt);
+      else emit(mi, m, tt);
+    }
+  }
+  if (s.last_pixel) emit(int(std::floor(bx + 0.5f)), int(std::floor(by + 0.5f)), 1.0f);
+  shade_loose(r, p, 2, color, depth, lb);
+}
+
+void draw_point(const DrawRecord& r, const Prim& p, Surface* color, Surface* depth, const TileRect& t) {
+  const DrawState& s = *r.state;
+  const ScreenVertex& a = r.screen[p.v[0]];
+  int px = int(floor_div(a.X + kOne / 2, kOne)), py = int(floor_div(a.Y + kOne / 2, kOne));
+  if (px < std::max(t.x0, s.clip_x0) || px >= std::min(t.x1, s.clip_x1) || py < std::max(t.y0, s.clip_y0) ||
+      py >= std::min(t.y1, s.clip_y1))
+    return;
+  LooseBatch lb;
+  lb.x[0] = px;
+  lb.y[0] = py;
+  lb.t[0] = 0;
+  lb.n = 1;
+  shade_loose(r, p, 1, color, depth, lb);
+}
+
+}  // namespace
+
+void draw_primitive(const DrawRecord& r, const Prim& p, Surface* color, Surface* depth, const TileRect& t) {
+  switch (p.kind) {
+    case PrimKind::Triangle: draw_triangle(r, p, color, depth, t); break;
+    case PrimKind::Line: draw_line(r, p, color, depth, t); break;
+    case PrimKind::Point: draw_point(r, p, color, depth, t); break;
+    case PrimKind::Clear: break;
+  }
+}
+
+}  // namespace platform::d3d9

@@ -1,0 +1,118 @@
+// Records clears and set-up primitives into screen tiles and draws them with worker
+// threads at a flush. Every tile is drawn by one thread in submission order, and nothing a
+// tile computes depends on which thread draws it, so the output is the same for any number
+// of threads.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/d3d9/pipeline.h"
+
+namespace platform::d3d9 {
+
+// A vertex after projection: fixed-point screen position plus what is interpolated.
+struct ScreenVertex {
+  int32_t X, Y;     // 1/256 pixel
+  float z;          // depth 0..1 before bias
+  float iw;         // 1 / clip w
+  const ClipVertex* v;
+};
+
+enum class PrimKind : uint8_t { Triangle, Line, Point, Clear };
+
+struct Prim {
+  uint32_t v[3];        // indices into the draw's vertices
+  PrimKind kind;
+  bool ccw;             // counter-clockwise on screen (two-sided stencil uses the CCW set)
+  int16_t flat_vertex;  // flat shading: the vertex whose colours are used, else -1
+};
+
+struct ClearCommand {
+  int x0, y0, x1, y1;
+  DWORD flags;
+  uint32_t color;
+  uint32_t depth;
+  uint8_t stencil;
+};
+
+struct DrawRecord {
+  const DrawState* state = nullptr;
+  std::vector<ClipVertex> clip;        // vertex stage output and clipping results
+  std::vector<ScreenVertex> screen;
+  std::vector<Prim> prims;
+  std::vector<ClearCommand> clears;
+  void reset() {
+    state = nullptr;
+    clip.clear();
+    screen.clear();
+    prims.clear();
+    clears.clear();
+  }
+};
+
+class WorkerPool {
+ public:
+  explicit WorkerPool(unsigned threads);
+  ~WorkerPool();
+  unsigned threads() const { return threads_; }
+  // Calls job(i) for every i in 0 .. count - 1, spread over the workers; returns when done.
+  void run(unsigned count, const std::function<void(unsigned)>& job);
+
+ private:
+  void loop();
+  unsigned threads_;
+  std::vector<std::thread> workers_;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  const std::function<void(unsigned)>* job_ = nullptr;
+  unsigned count_ = 0;
+  std::atomic<unsigned> next_{0};
+  unsigned busy_ = 0;
+  uint64_t generation_ = 0;
+  bool stop_ = false;
+};
+
+class Renderer {
+ public:
+  explicit Renderer(unsigned threads);
+
+  // Binds the targets later commands draw into; a change draws what is queued first.
+  void set_targets(Surface* color, Surface* depth);
+  void clear(const ClearCommand& command);
+  // A draw: the state must stay alive until the next flush (the renderer keeps it).
+  DrawRecord& begin_draw(std::unique_ptr<DrawState> state);
+  // Bins the draw's primitives (after the caller filled screen and prims).
+  void end_draw(DrawRecord& record);
+  // Draws everything queued.
+  void flush();
+  bool pending() const { return pending_; }
+  unsigned threads() const { return pool_.threads(); }
+
+ private:
+  struct BinEntry {
+    uint32_t record;
+    uint32_t prim;  // ~0u: the record's clears
+  };
+  void draw_tile(unsigned tile);
+  void bin(uint32_t record, uint32_t prim, int x0, int y0, int x1, int y1);
+
+  WorkerPool pool_;
+  Surface* color_ = nullptr;
+  Surface* depth_ = nullptr;
+  int tiles_x_ = 0, tiles_y_ = 0;
+  std::vector<std::vector<BinEntry>> bins_;
+  std::deque<DrawRecord> records_;
+  std::vector<std::unique_ptr<DrawState>> states_;
+  size_t used_records_ = 0;
+  bool pending_ = false;
+};
+
+}  // namespace platform::d3d9

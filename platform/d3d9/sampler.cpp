@@ -1,0 +1,135 @@
+// Texture sampling: addressing modes, point and bilinear filters, mip selection.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/d3d9/fixed_function.h"
+
+namespace platform::d3d9 {
+
+bool SamplerSetup::needs_lod() const { return mip != D3DTEXF_NONE || min != mag; }
+
+namespace {
+
+// Texel index along one axis after addressing; -1 for the border.
+inline int address(int i, int n, uint8_t mode) {
+  switch (mode) {
+    case D3DTADDRESS_MIRROR: {
+      int period = 2 * n;
+      int m = i % period;
+      if (m < 0) m += period;
+      return m < n ? m : period - 1 - m;
+    }
+    case D3DTADDRESS_CLAMP: return i < 0 ? 0 : (i >= n ? n - 1 : i);
+    case D3DTADDRESS_BORDER: return (i < 0 || i >= n) ? -1 : i;
+    case D3DTADDRESS_MIRRORONCE: {
+      if (i < 0) i = -i - 1;
+      return i >= n ? n - 1 : i;
+    }
+    default: {
+      int m = i % n;
+      return m < 0 ? m + n : m;
+    }
+  }
+}
+
+// Texel coordinate as an integer, saturating far outside values so the addressing stays exact.
+inline int texel_floor(float x) {
+  if (!(x > -1.0e8f)) return -100000000;
+  if (x > 1.0e8f) return 100000000;
+  return int(std::floor(x));
+}
+
+struct Texel {
+  float c[4];
+};
+
+inline void fetch(const StageSetup& st, int level, int x, int y, float out[4]) {
+  const TextureView& t = st.texture;
+  int w = int(t.width[level]), h = int(t.height[level]);
+  int ax = address(x, w, st.sampler.address_u), ay = address(y, h, st.sampler.address_v);
+  if (ax < 0 || ay < 0) {
+    for (int c = 0; c < 4; ++c) out[c] = st.sampler.border[c];
+    return;
+  }
+  uint32_t p = t.level[level][size_t(ay) * w + ax];
+  out[0] = float((p >> 16) & 0xFF) * (1.0f / 255.0f);
+  out[1] = float((p >> 8) & 0xFF) * (1.0f / 255.0f);
+  out[2] = float(p & 0xFF) * (1.0f / 255.0f);
+  out[3] = t.alpha_one ? 1.0f : float(p >> 24) * (1.0f / 255.0f);
+}
+
+inline void sample_level(const StageSetup& st, int level, bool linear, float u, float v, float out[4]) {
+  float fx = u * float(st.texture.width[level]), fy = v * float(st.texture.height[level]);
+  if (!linear) {
+    fetch(st, level, texel_floor(fx), texel_floor(fy), out);
+    return;
+  }
+  fx -= 0.5f;
+  fy -= 0.5f;
+  int x0 = texel_floor(fx), y0 = texel_floor(fy);
+  float ax = fx - std::floor(fx), ay = fy - std::floor(fy);
+  if (!(ax >= 0.0f && ax < 1.0f)) ax = 0.0f;
+  if (!(ay >= 0.0f && ay < 1.0f)) ay = 0.0f;
+  float t00[4], t10[4], t01[4], t11[4];
+  fetch(st, level, x0, y0, t00);
+  fetch(st, level, x0 + 1, y0, t10);
+  fetch(st, level, x0, y0 + 1, t01);
+  fetch(st, level, x0 + 1, y0 + 1, t11);
+  for (int c = 0; c < 4; ++c) {
+    float top = t00[c] + (t10[c] - t00[c]) * ax;
+    float bottom = t01[c] + (t11[c] - t01[c]) * ax;
+    out[c] = top + (bottom - top) * ay;
+  }
+}
+
+}  // namespace
+
+void sample_texture(const StageSetup& st, const float* u, const float* v, const float (*ddx)[kLanes],
+                    const float (*ddy)[kLanes], uint32_t lanes, float out[4][kLanes]) {
+  const SamplerSetup& sm = st.sampler;
+  int last = st.texture.levels - 1;
+  int base = std::min(sm.max_level, last);
+  bool need_lod = sm.needs_lod() && ddx && ddy;
+  for (int l = 0; l < kLanes; ++l) {
+    float texel[4] = {0, 0, 0, 1};
+    if (lanes & (1u << l)) {
+      float uu = u[l], vv = v[l];
+      if (!std::isfinite(uu)) uu = 0.0f;
+      if (!std::isfinite(vv)) vv = 0.0f;
+      if (!need_lod) {
+        sample_level(st, base, sm.mag == D3DTEXF_LINEAR || sm.mag >= D3DTEXF_ANISOTROPIC, uu, vv, texel);
+      } else {
+        float w0 = float(st.texture.width[0]), h0 = float(st.texture.height[0]);
+        float ax = ddx[0][l] * w0, ay = ddx[1][l] * h0, bx = ddy[0][l] * w0, by = ddy[1][l] * h0;
+        float len2 = std::max(ax * ax + ay * ay, bx * bx + by * by);
+        float lod = len2 > 0.0f ? 0.5f * std::log2(len2) : -1000.0f;
+        if (!std::isfinite(lod)) lod = lod > 0 ? 1000.0f : -1000.0f;
+        lod += sm.lod_bias;
+        bool magnify = lod <= 0.0f;
+        uint8_t filter = magnify ? sm.mag : sm.min;
+        bool linear = filter == D3DTEXF_LINEAR || filter >= D3DTEXF_ANISOTROPIC;
+        if (sm.mip == D3DTEXF_NONE || magnify) {
+          sample_level(st, base, linear, uu, vv, texel);
+        } else if (sm.mip == D3DTEXF_POINT) {
+          int level = int(std::floor(lod + 0.5f));
+          level = std::max(base, std::min(level, last));
+          sample_level(st, level, linear, uu, vv, texel);
+        } else {
+          float fl = std::floor(lod);
+          int l0 = int(fl);
+          float frac = lod - fl;
+          int a = std::max(base, std::min(l0, last)), b = std::max(base, std::min(l0 + 1, last));
+          sample_level(st, a, linear, uu, vv, texel);
+          if (b != a) {
+            float t2[4];
+            sample_level(st, b, linear, uu, vv, t2);
+            for (int c = 0; c < 4; ++c) texel[c] = texel[c] + (t2[c] - texel[c]) * frac;
+          }
+        }
+      }
+    }
+    for (int c = 0; c < 4; ++c) out[c][l] = texel[c];
+  }
+}
+
+}  // namespace platform::d3d9

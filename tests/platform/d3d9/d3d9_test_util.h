@@ -1,0 +1,119 @@
+// Helpers of the device tests: windowless devices, vertices, image comparison.
+#pragma once
+
+#include <d3d9.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/d3d9/test_seam.h"
+
+namespace d3d9_test {
+
+struct DeviceOptions {
+  UINT width = 16, height = 16;
+  D3DFORMAT format = D3DFMT_X8R8G8B8;
+  D3DMULTISAMPLE_TYPE ms = D3DMULTISAMPLE_NONE;
+  DWORD quality = 0;
+  BOOL depth = TRUE;
+  D3DFORMAT depth_format = D3DFMT_D24S8;
+};
+
+inline D3DPRESENT_PARAMETERS present_parameters(const DeviceOptions& o) {
+  D3DPRESENT_PARAMETERS p{};
+  p.BackBufferWidth = o.width;
+  p.BackBufferHeight = o.height;
+  p.BackBufferFormat = o.format;
+  p.BackBufferCount = 1;
+  p.MultiSampleType = o.ms;
+  p.MultiSampleQuality = o.quality;
+  p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  p.Windowed = TRUE;
+  p.EnableAutoDepthStencil = o.depth;
+  p.AutoDepthStencilFormat = o.depth_format;
+  p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+  return p;
+}
+
+// A device that is released at the end of the scope.
+class TestDevice {
+ public:
+  explicit TestDevice(const DeviceOptions& o = DeviceOptions()) {
+    EXPECT_EQ(platform::d3d9::testing::create_windowless_device(present_parameters(o), &device_), D3D_OK);
+  }
+  ~TestDevice() {
+    if (device_) device_->Release();
+  }
+  IDirect3DDevice9* operator->() const { return device_; }
+  IDirect3DDevice9* get() const { return device_; }
+
+  // The back buffer's pixels (resolved).
+  std::vector<uint32_t> pixels() const {
+    IDirect3DSurface9* bb = nullptr;
+    device_->GetRenderTarget(0, &bb);
+    std::vector<uint32_t> out = platform::d3d9::testing::read_surface(bb);
+    bb->Release();
+    return out;
+  }
+
+ private:
+  IDirect3DDevice9* device_ = nullptr;
+};
+
+// Pre-transformed vertex: screen position, diffuse, one coordinate set.
+struct ScreenVertex {
+  float x, y, z, rhw;
+  DWORD color;
+  float u, v;
+};
+constexpr DWORD kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+// Untransformed vertex as the program's sprites use it.
+struct ColorVertex {
+  float x, y, z;
+  DWORD color;
+  float u, v;
+};
+constexpr DWORD kColorFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+// Compares an image with the expected one; on a mismatch writes both to PNG under the
+// build folder and reports the first differing pixel.
+inline void expect_image(const std::vector<uint32_t>& actual, const std::vector<uint32_t>& expected, uint32_t width,
+                         uint32_t height, const std::string& name) {
+  ASSERT_EQ(actual.size(), size_t(width) * height);
+  ASSERT_EQ(expected.size(), actual.size());
+  for (size_t i = 0; i < actual.size(); ++i) {
+    if (actual[i] != expected[i]) {
+      std::string base = std::string(QV_BINARY_DIR) + "/d3d9_failure_" + name;
+      platform::d3d9::testing::write_png(base + "_actual.png", actual.data(), width, height);
+      platform::d3d9::testing::write_png(base + "_expected.png", expected.data(), width, height);
+      ADD_FAILURE() << name << ": pixel (" << i % width << ", " << i / width << ") is " << std::hex << actual[i]
+                    << ", expected " << expected[i] << "; images in " << base << "_*.png";
+      return;
+    }
+  }
+}
+
+// Writes an image when a test fails for a reason of its own.
+inline void save_on_failure(const std::vector<uint32_t>& image, uint32_t width, uint32_t height,
+                            const std::string& name) {
+  if (::testing::Test::HasFailure())
+    platform::d3d9::testing::write_png(std::string(QV_BINARY_DIR) + "/d3d9_failure_" + name + ".png", image.data(),
+                                       width, height);
+}
+
+inline float as_float(DWORD d) {
+  float f;
+  std::memcpy(&f, &d, 4);
+  return f;
+}
+inline DWORD float_bits(float f) {
+  DWORD d;
+  std::memcpy(&d, &f, 4);
+  return d;
+}
+
+}  // namespace d3d9_test
