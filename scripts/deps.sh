@@ -6,11 +6,11 @@ set -euo pipefail
 run_packages=(
   g++ cmake ninja-build pkg-config
   libsdl2-dev libfreetype-dev libfontconfig-dev libvorbis-dev libogg-dev libpng-dev
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-liberation2
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils xdotool
+  xvfb xauth x11-utils xdotool libx11-dev
 )
 
 wanted=("${run_packages[@]}")

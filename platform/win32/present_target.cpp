@@ -1,36 +1,72 @@
-// Placeholder until the window layer presents for real: frames are dropped, the
-// display reports 640 x 480 and the clock is the monotonic wall clock.
-#include <platform/present_target.h>
+#include "platform/present_target.h"
 
-#include <chrono>
+#include <SDL2/SDL.h>
+
+#include "platform/process.h"
+#include "platform/testing.h"
+#include "platform/win32/input.h"
+#include "platform/win32/top_level_surface.h"
+#include "platform/win32/window_system.h"
 
 namespace platform {
 
+namespace {
+
+testing::FrameCapture& frame_capture() {
+  static testing::FrameCapture capture;
+  return capture;
+}
+
+bool& display_mode_refused() {
+  static bool refused = false;
+  return refused;
+}
+
+win32::Window* live_top_level(HWND window) {
+  win32::Window* w = win32::find_window(window);
+  return w && !w->parent && !w->destroying ? w : nullptr;
+}
+
+}  // namespace
+
 bool display_mode(DisplayMode* out) {
-  if (!out) return false;
-  *out = DisplayMode{640, 480, 60};
+  start();
+  if (!out || display_mode_refused()) return false;
+  SDL_DisplayMode mode{};
+  if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return false;
+  *out = DisplayMode{static_cast<uint32_t>(mode.w), static_cast<uint32_t>(mode.h),
+                     static_cast<uint32_t>(mode.refresh_rate > 0 ? mode.refresh_rate : 0)};
   return true;
 }
 
-bool window_exists(HWND window) { return window != nullptr; }
+bool window_exists(HWND window) { return live_top_level(window) != nullptr; }
 
 bool window_client_size(HWND window, uint32_t* width, uint32_t* height) {
-  if (!window || !width || !height) return false;
-  *width = 640;
-  *height = 480;
+  win32::Window* w = live_top_level(window);
+  if (!w || !width || !height) return false;
+  *width = static_cast<uint32_t>(win32::client_width(w));
+  *height = static_cast<uint32_t>(win32::client_height(w));
   return true;
 }
 
-bool set_window_fullscreen(HWND, bool, uint32_t, uint32_t) { return true; }
-
-void present_frame(HWND, const uint32_t*, uint32_t, uint32_t, bool) {}
-
-bool is_headless() { return true; }
-
-double clock_seconds() {
-  using clock = std::chrono::steady_clock;
-  static const clock::time_point start = clock::now();
-  return std::chrono::duration<double>(clock::now() - start).count();
+bool set_window_fullscreen(HWND window, bool fullscreen, uint32_t width, uint32_t height) {
+  return win32::set_surface_fullscreen(live_top_level(window), fullscreen, width, height);
 }
+
+void present_frame(HWND window, const uint32_t* pixels, uint32_t width, uint32_t height, bool wait_for_vblank) {
+  if (frame_capture() && pixels) frame_capture()(pixels, width, height);
+  if (win32::Window* w = live_top_level(window); w && !is_headless()) {
+    win32::show_frame(w, pixels, width, height, wait_for_vblank);
+  }
+  win32::note_presented_frame();
+}
+
+namespace testing {
+
+void set_frame_capture(FrameCapture capture) { frame_capture() = std::move(capture); }
+
+void refuse_display_mode(bool refuse) { display_mode_refused() = refuse; }
+
+}  // namespace testing
 
 }  // namespace platform

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <windef.h>
+
 namespace platform::testing {
 
 // Run without a display even where one exists (SDL's offscreen or dummy video driver).
@@ -46,5 +48,34 @@ void set_worker_threads(unsigned count);
 
 // Makes a font face name resolve to a given font file instead of asking fontconfig.
 void pin_font(const std::string& face_name, const std::string& file_path);
+
+// Destroys every window, drops every application window class, queued message, key
+// state, script event and message-box record, and goes back to the wall clock.
+void reset();
+
+// Frames presented so far (the count that script events wait for).
+uint64_t presented_frames();
+
+// What a window is, as the window layer sees it.
+struct WindowInfo {
+  std::string class_name;
+  std::string title;
+  uint32_t style = 0;
+  uint32_t ex_style = 0;
+  int x = 0, y = 0, width = 0, height = 0;  // outer rectangle (parent client or screen)
+  int client_width = 0, client_height = 0;
+  bool visible = false;
+  bool fullscreen = false;  // a top-level window switched to a fullscreen mode
+};
+// False for a handle that is not (or no longer) a window.
+bool window_info(HWND window, WindowInfo* out);
+// The children of a window in creation order.
+std::vector<HWND> child_windows(HWND window);
+// The client area of a top-level window as shown (controls and open lists), rows of
+// 0x00RRGGBB; empty for a window that is not top-level.
+std::vector<uint32_t> window_pixels(HWND window, int* width, int* height);
+
+// Makes the display mode unavailable (GetAdapterDisplayMode then fails).
+void refuse_display_mode(bool refuse);
 
 }  // namespace platform::testing
