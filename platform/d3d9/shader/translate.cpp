@@ -208,6 +208,10 @@ class Translator {
   bool finish() {
     at_ = pos_;
     if (pad_count_ != 0) return fail("texm3x2pad / texm3x3pad sequence is incomplete");
+    // ps_1_4: colour inputs, texkill of a temporary and texdepth belong to the last phase;
+    // bem to the first of two.
+    if (phase_seen_ && last_phase_only_) return fail("v0-v1, texkill rN and texdepth belong to the second phase");
+    if (bem_seen_ && !phase_seen_) return fail("bem needs a second phase");
     if (model_ == PS20 && !(written_outputs_ & 1)) return fail("oC0 is never written");
     ProgramInfo& info = out_->info;
     if (model_ == VS11) {
@@ -494,7 +498,7 @@ class Translator {
         } else {
           if (n >= 2) return fail("v%u out of range", n);
           if (model_ == PS20 && !(declared_ & (1u << n))) return fail("v%u is read but not declared", n);
-          if (model_ == PS14 && !phase_seen_ && seen_phase_marker_later()) return fail("v%u is read in phase 1", n);
+          if (model_ == PS14 && !phase_seen_) last_phase_only_ = true;
           out_->info.colors_read |= uint8_t(1u << n);
         }
         s->file = File::Input;
@@ -542,16 +546,6 @@ class Translator {
       default:
         return fail("register type %u cannot be read here", ref->type);
     }
-  }
-
-  // ps_1_4: v0/v1 are only available in the last phase. A phase marker that comes later is
-  // not known yet, so the check looks ahead for it in the remaining tokens.
-  bool seen_phase_marker_later() const {
-    for (size_t i = pos_; i < count_; ++i) {
-      if (tokens_[i] == kPhaseOpcode) return true;
-      if (tokens_[i] == kEnd) return false;
-    }
-    return false;
   }
 
   static Source texcoord_source(uint32_t n) {
@@ -803,16 +797,22 @@ class Translator {
           return fail("cnd needs r0.a as its condition");
       }
       if (op == kBem) {
-        if (phase_seen_ || !seen_phase_marker_later()) return fail("bem belongs to the first phase");
+        if (phase_seen_) return fail("bem belongs to the first phase");
+        bem_seen_ = true;
         if (d.mask != 0x3) return fail("bem writes .rg");
         if (s[0].modifier != kModNone || s[1].modifier != kModNone) return fail("bem takes no source modifiers");
         emit(Op::Bem, d, s[0], s[1], {}, uint8_t(dref.number));
         return true;
       }
       if (coissue) {
-        // Both halves read the registers as they were before the pair: the first half's
-        // result waits in a scratch register and is committed after the second half.
+        // Both halves read the registers as they were before the pair: when the second
+        // half reads what the first writes, the first half's result waits in a scratch
+        // register and is committed after the second half.
         Instruction& first = out_->code[coissue_first_index_];
+        bool hazard = false;
+        for (int i = 0; i < 3; ++i)
+          if (s[i].file == File::Reg && s[i].index == first.dst.index) hazard = true;
+        if (!hazard) return arithmetic(op, d, s, sref, dref);
         Destination final_dst = first.dst;
         first.dst.index = kRegCoissue;
         size_t before = out_->code.size();
@@ -1005,7 +1005,7 @@ class Translator {
     } else if (r.type == kTemp && model_ != PS11 && model_ != PS12 && model_ != PS13) {
       uint32_t limit = model_ == PS20 ? 12 : 6;
       if (r.number >= limit) return fail("r%u out of range", r.number);
-      if (model_ == PS14 && !phase_seen_ && seen_phase_marker_later()) return fail("texkill of r%u belongs to the last phase", r.number);
+      if (model_ == PS14 && !phase_seen_) last_phase_only_ = true;
       k = reg_source(kRegTemp + int(r.number));
     } else {
       return fail("texkill tests a texture or temporary register");
@@ -1018,7 +1018,6 @@ class Translator {
   bool ps14_texture(const OpcodeInfo& info, const Destination& d, const RegisterRef& dref, const Source* s,
                     const RegisterRef* sref) {
     uint32_t op = info.opcode;
-    bool last_phase = phase_seen_ || !seen_phase_marker_later();
     uint32_t n = dref.number;
     switch (op) {
       case kTex: {  // texld
@@ -1041,7 +1040,7 @@ class Translator {
         return true;
       }
       case kTexdepth: {
-        if (!last_phase) return fail("texdepth belongs to the last phase");
+        if (!phase_seen_) last_phase_only_ = true;
         if (n != 5) return fail("texdepth uses r5");
         out_->info.writes_depth = true;
         Destination depth;
@@ -1084,6 +1083,8 @@ class Translator {
   bool in_arith_ = false;
   int tex_count_ = 0, arith_count_ = 0;
   bool phase_seen_ = false;
+  bool last_phase_only_ = false;  // something of the last phase came before the phase marker
+  bool bem_seen_ = false;
   bool coissue_allowed_ = false;
   uint8_t coissue_first_mask_ = 0;
   size_t coissue_first_index_ = 0;
