@@ -9,6 +9,7 @@
 
 #include "platform/d3d9/fvf.h"
 #include "platform/d3d9/output_merger.h"
+#include "platform/d3d9/shader/shader_stages.h"
 
 namespace platform::d3d9 {
 
@@ -399,18 +400,29 @@ HRESULT Device::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements, IDire
   return D3D_OK;
 }
 
-HRESULT Device::CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** out) {
+namespace {
+
+// Validates and translates a token stream; the stream is copied (callers reuse the buffer).
+template <class Object, class Interface>
+HRESULT create_shader(const Link& link, shader::Kind kind, const DWORD* function, Interface** out) {
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
   if (!function) return D3DERR_INVALIDCALL;
-  return D3DERR_INVALIDCALL;  // shader translation is not part of this device yet
+  shader::CreateResult created = shader::create_program(kind, function, kMaxShaderTokens);
+  if (!created.program) return D3DERR_INVALIDCALL;
+  std::vector<DWORD> tokens(function, function + created.program->info().token_count);
+  *out = new Object(link, std::move(tokens), std::move(created.program));
+  return D3D_OK;
+}
+
+}  // namespace
+
+HRESULT Device::CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** out) {
+  return create_shader<VertexShader>(link_, shader::Kind::Vertex, function, out);
 }
 
 HRESULT Device::CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** out) {
-  if (!out) return D3DERR_INVALIDCALL;
-  *out = nullptr;
-  if (!function) return D3DERR_INVALIDCALL;
-  return D3DERR_INVALIDCALL;  // shader translation is not part of this device yet
+  return create_shader<PixelShader>(link_, shader::Kind::Pixel, function, out);
 }
 
 // --- Targets, viewport, read-back

@@ -7,6 +7,7 @@
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/fixed_function.h"
 #include "platform/d3d9/fvf.h"
+#include "platform/d3d9/shader/shader_stages.h"
 
 namespace platform::d3d9 {
 
@@ -124,14 +125,18 @@ std::unique_ptr<DrawState> Device::snapshot_state(bool* ok) {
   }
   s.pixel_stage = &FixedPixelStage::instance();
 
-  // Texture stages up to the first disabled one, or the first reading a missing texture.
+  // Texture stages up to the first disabled one, or the first reading a missing texture;
+  // a pixel shader reads every stage.
   unpack_color(rs[D3DRS_TEXTUREFACTOR], s.texture_factor);
+  bool shader_stages = pixel_shader_ != nullptr;
   for (int i = 0; i < kStages; ++i) {
     const DWORD* ts = stage_states_[i];
-    if (ts[D3DTSS_COLOROP] == D3DTOP_DISABLE || ts[D3DTSS_COLOROP] > D3DTOP_LERP || ts[D3DTSS_COLOROP] == 0) break;
+    if (!shader_stages &&
+        (ts[D3DTSS_COLOROP] == D3DTOP_DISABLE || ts[D3DTSS_COLOROP] > D3DTOP_LERP || ts[D3DTSS_COLOROP] == 0))
+      break;
     Texture* tex = static_cast<Texture*>(textures_[i]);
     if (tex && tex->pool == D3DPOOL_SYSTEMMEM) tex = nullptr;
-    if (!tex && (ts[D3DTSS_COLORARG1] & D3DTA_SELECTMASK) == D3DTA_TEXTURE) break;
+    if (!shader_stages && !tex && (ts[D3DTSS_COLORARG1] & D3DTA_SELECTMASK) == D3DTA_TEXTURE) break;
     StageSetup& g = s.stage[i];
     g.color_op = uint8_t(ts[D3DTSS_COLOROP]);
     g.alpha_op = uint8_t(ts[D3DTSS_ALPHAOP] >= D3DTOP_DISABLE && ts[D3DTSS_ALPHAOP] <= D3DTOP_LERP ? ts[D3DTSS_ALPHAOP]
@@ -192,6 +197,7 @@ std::unique_ptr<DrawState> Device::snapshot_state(bool* ok) {
     }
     s.stage_count = i + 1;
   }
+  if (pixel_shader_) configure_pixel_program(*pixel_shader_->program, ps_constants_, s);
   s.specular_add = rs[D3DRS_SPECULARENABLE] != 0;
   s.flat = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
   s.last_pixel = rs[D3DRS_LASTPIXEL] != 0;
@@ -298,7 +304,13 @@ HRESULT Device::draw(D3DPRIMITIVETYPE type, UINT count, const Source& source, co
   vs.fog_end = s.fog_end;
   vs.fog_density = s.fog_density;
   vs.stages_used = s.texcoords_needed;
-  FixedVertexStage stage(vs);
+  FixedVertexStage fixed_stage(vs);
+  std::unique_ptr<ShaderVertexStage> shader_stage;
+  if (vertex_shader_) {
+    shader_stage = std::make_unique<ShaderVertexStage>(*vertex_shader_->program, vs_constants_);
+    input.pretransformed = false;  // a vertex shader's oPos is always in clip space
+  }
+  const VertexStage& stage = shader_stage ? static_cast<const VertexStage&>(*shader_stage) : fixed_stage;
 
   DrawRecord& r = renderer_.begin_draw(std::move(state));
 

@@ -168,7 +168,17 @@ void MergeContext::run(PixelBatch& batch, const int* px, const int* py, const ui
     batch.lanes.live = live;
   }
 
+  // A program that writes depth replaces the interpolated depth of all samples.
+  float shaded_z[kMaxSamples * kLanes];
+  if (s.writes_depth) {
+    for (int l = 0; l < kLanes; ++l) batch.lanes.depth[l] = zs[l];
+  }
   s.pixel_stage->shade(s, batch);
+  if (s.writes_depth) {
+    for (unsigned smp = 0; smp < kMaxSamples; ++smp)
+      for (int l = 0; l < kLanes; ++l) shaded_z[smp * kLanes + l] = batch.lanes.depth[l];
+    zs = shaded_z;
+  }
   uint32_t keep = batch.lanes.live & ~batch.lanes.killed;
 
   shader::Lanes4& out = batch.lanes.out_color;

@@ -131,6 +131,10 @@ struct DrawState {
   int clip_x0 = 0, clip_y0 = 0, clip_x1 = 0, clip_y1 = 0;  // pixels drawn: viewport/scissor/targets
 
   const PixelStage* pixel_stage = nullptr;
+  // Pixel shader draws: the program (kept alive until the draw is drawn) and the pixel
+  // shader constants as of the draw, kPixelConstants registers of four floats.
+  const shader::Program* pixel_program = nullptr;
+  std::vector<float> pixel_constants;
   int stage_count = 0;        // fixed function: stages processed
   StageSetup stage[kStages];
   float texture_factor[4] = {1, 1, 1, 1};

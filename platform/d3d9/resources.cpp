@@ -279,7 +279,10 @@ ShaderObject<Interface>::ShaderObject(Link link, std::vector<DWORD> tokens, std:
     : Object<Interface>(std::move(link)), tokens(std::move(tokens)), program(std::move(program)) {}
 
 template <class Interface>
-ShaderObject<Interface>::~ShaderObject() = default;
+ShaderObject<Interface>::~ShaderObject() {
+  // Queued draws may still run this program.
+  if (this->device()) this->device()->finish_rendering();
+}
 
 template <class Interface>
 HRESULT ShaderObject<Interface>::GetDevice(IDirect3DDevice9** out) {

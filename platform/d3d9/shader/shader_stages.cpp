@@ -1,0 +1,118 @@
+#include "platform/d3d9/shader/shader_stages.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/d3d9/fixed_function.h"
+
+namespace platform::d3d9 {
+
+void ShaderVertexStage::process(const VertexInput& input, uint32_t first, uint32_t count, ClipVertex* out) const {
+  const shader::ProgramInfo& info = program_.info();
+  struct Bound {
+    int reg;
+    const StreamElement* element;
+  };
+  Bound bound[shader::kVertexInputs];
+  int inputs = 0;
+  for (const shader::InputDeclaration& d : info.inputs) {
+    const StreamElement* e = input.find(d.usage, d.usage_index);
+    bound[inputs++] = Bound{d.reg, e && e->base ? e : nullptr};
+  }
+  shader::VertexLanes io;
+  for (uint32_t done = 0; done < count; done += shader::kLanes) {
+    int n = int(std::min<uint32_t>(shader::kLanes, count - done));
+    for (int i = 0; i < inputs; ++i) {
+      shader::Lanes4& reg = io.input[bound[i].reg];
+      for (int l = 0; l < shader::kLanes; ++l) {
+        float v[4] = {0, 0, 0, 1};
+        if (bound[i].element && l < n) fetch_element(*bound[i].element, first + done + uint32_t(l), v);
+        for (int c = 0; c < 4; ++c) reg.c[c][l] = v[c];
+      }
+    }
+    io.count = n;
+    program_.run_vertices(constants_, io);
+    for (int l = 0; l < n; ++l) {
+      ClipVertex& v = out[done + uint32_t(l)];
+      for (int c = 0; c < 4; ++c) {
+        v.pos[c] = io.position.c[c][l];
+        v.diffuse[c] = io.color[0].c[c][l];
+        v.specular[c] = io.color[1].c[c][l];
+        for (int t = 0; t < kStages; ++t) v.tex[t][c] = io.texcoord[t].c[c][l];
+      }
+      v.fog = info.writes_fog ? io.fog[l] : 1.0f;
+    }
+  }
+}
+
+namespace {
+
+// Texture reads of a pixel program through the draw's stages; samplers beyond the stages
+// the device keeps, or without a texture, read (0, 0, 0, 1).
+class StageSampler final : public shader::TextureSampler {
+ public:
+  explicit StageSampler(const DrawState& state) : state_(state) {}
+  void sample(const shader::SampleRequest& request, shader::Lanes4* out) const override {
+    if (request.sampler >= unsigned(kStages) || !state_.stage[request.sampler].has_texture) {
+      for (int l = 0; l < shader::kLanes; ++l) {
+        out->c[0][l] = out->c[1][l] = out->c[2][l] = 0.0f;
+        out->c[3][l] = 1.0f;
+      }
+      return;
+    }
+    const StageSetup& stage = state_.stage[request.sampler];
+    if (!request.lod_bias) {
+      sample_texture(stage, request.coord->c[0], request.coord->c[1], request.ddx, request.ddy, request.lanes, out->c);
+      return;
+    }
+    // texldb: the bias differs per lane, so each lane samples with its own sampler bias.
+    StageSetup biased = stage;
+    float lane_out[4][shader::kLanes];
+    for (int l = 0; l < shader::kLanes; ++l) {
+      biased.sampler.lod_bias = stage.sampler.lod_bias + request.lod_bias[l];
+      sample_texture(biased, request.coord->c[0], request.coord->c[1], request.ddx, request.ddy, 1u << l, lane_out);
+      for (int c = 0; c < 4; ++c) out->c[c][l] = lane_out[c][l];
+    }
+  }
+
+ private:
+  const DrawState& state_;
+};
+
+}  // namespace
+
+void ShaderPixelStage::shade(const DrawState& state, PixelBatch& batch) const {
+  shader::PixelContext context;
+  context.constants = reinterpret_cast<const float(*)[4]>(state.pixel_constants.data());
+  StageSampler sampler(state);
+  context.sampler = &sampler;
+  for (int i = 0; i < kStages; ++i) {
+    const StageSetup& st = state.stage[i];
+    shader::StageParameters& p = context.stage[i];
+    std::memcpy(p.bump_matrix, st.bump, sizeof p.bump_matrix);
+    p.luminance_scale = st.lum_scale;
+    p.luminance_offset = st.lum_offset;
+    p.projected = st.projected;
+  }
+  state.pixel_program->run_pixels(context, batch.lanes);
+}
+
+const ShaderPixelStage& ShaderPixelStage::instance() {
+  static const ShaderPixelStage stage;
+  return stage;
+}
+
+void configure_pixel_program(const shader::Program& program, const float (*constants)[4], DrawState& state) {
+  const shader::ProgramInfo& info = program.info();
+  state.pixel_stage = &ShaderPixelStage::instance();
+  state.pixel_program = &program;
+  state.pixel_constants.assign(&constants[0][0], &constants[0][0] + shader::kPixelConstants * 4);
+  state.may_discard = info.uses_texkill;
+  state.writes_depth = info.writes_depth;
+  // The program takes its texture derivatives across each quad; the interpolator only
+  // needs to provide the coordinates it reads.
+  state.texcoords_needed = info.texcoords_read;
+  for (bool& lod : state.lod_needed) lod = false;
+}
+
+}  // namespace platform::d3d9
