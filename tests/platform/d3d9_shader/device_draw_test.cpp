@@ -260,5 +260,42 @@ TEST(DeviceShaders, PixelShaderDepthOutputIsTested) {
   depth->Release();
 }
 
+TEST(DeviceShaders, Ps11TextureTimesDiffuseMatchesTheFixedFunctionPicture) {
+  std::vector<uint32_t> pictures[2];
+  for (int with_shader = 0; with_shader < 2; ++with_shader) {
+    TestDevice d;
+    d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    d->BeginScene();
+    d->SetRenderState(D3DRS_LIGHTING, FALSE);
+    d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    IDirect3DTexture9* tex = quadrant_texture(d.get());
+    d->SetTexture(0, tex);
+    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    d->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    IDirect3DPixelShader9* ps = nullptr;
+    if (with_shader) {
+      ps = pixel_shader(d.get(), "ps_1_1\ntex t0\nmul r0.rgb, t0, v0\n+mul r0.a, t0, v0\n");
+      d->SetPixelShader(ps);
+    }
+    // Colours differ per corner so that the interpolated diffuse varies too.
+    const d3d9_test::ScreenVertex v[4] = {{0, 0, 0.5f, 1, 0xFFC08040, 0, 0},
+                                          {16, 0, 0.5f, 1, 0xFF4080C0, 1, 0},
+                                          {0, 16, 0.5f, 1, 0xFF80C040, 0, 1},
+                                          {16, 16, 0.5f, 1, 0xFFFFFFFF, 1, 1}};
+    d->SetFVF(d3d9_test::kScreenFvf);
+    ASSERT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(v[0])), D3D_OK);
+    d->EndScene();
+    pictures[with_shader] = d.pixels();
+    d->SetPixelShader(nullptr);
+    d->SetTexture(0, nullptr);
+    if (ps) ps->Release();
+    tex->Release();
+  }
+  EXPECT_NE(pictures[0][0], pictures[0][255]);
+  d3d9_test::expect_image(pictures[1], pictures[0], 16, 16, "ps11_versus_fixed_function");
+}
+
 }  // namespace
 }  // namespace shader_test
