@@ -117,3 +117,15 @@ inline DWORD float_bits(float f) {
 }
 
 }  // namespace d3d9_test
+
+namespace d3d9_test {
+// A coarse picture of an image for failure messages: '#' where red is set.
+inline std::string ascii(const std::vector<uint32_t>& img, uint32_t w) {
+  std::string out;
+  for (size_t i = 0; i < img.size(); ++i) {
+    out += ((img[i] >> 16) & 0xFF) ? '#' : '.';
+    if ((i + 1) % w == 0) out += '\n';
+  }
+  return out;
+}
+}  // namespace d3d9_test
