@@ -199,6 +199,13 @@ std::unique_ptr<DrawState> Device::snapshot_state(bool* ok) {
   }
   if (pixel_shader_) configure_pixel_program(*pixel_shader_->program, ps_constants_, s);
   s.specular_add = rs[D3DRS_SPECULARENABLE] != 0;
+  s.specular_needed = s.specular_add;
+  for (int i = 0; i < s.stage_count; ++i) {
+    const StageSetup& g = s.stage[i];
+    for (int k = 0; k < 3; ++k)
+      if ((g.color_arg[k] & D3DTA_SELECTMASK) == D3DTA_SPECULAR || (g.alpha_arg[k] & D3DTA_SELECTMASK) == D3DTA_SPECULAR)
+        s.specular_needed = true;
+  }
   s.flat = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
   s.last_pixel = rs[D3DRS_LASTPIXEL] != 0;
 

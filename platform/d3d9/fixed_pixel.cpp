@@ -16,8 +16,9 @@ struct Registers {
   Reg current, temp, texture, diffuse, specular, factor, constant;
 };
 
-// Argument with its modifiers: rgb (alpha false) or the alpha channel (alpha true).
-void read_arg(const Registers& r, uint8_t arg, bool alpha, Reg& out) {
+// Argument with its modifiers: rgb (alpha false) or the alpha channel (alpha true). Returns
+// the register itself when no modifier applies, else `scratch` filled.
+const Reg& read_arg(const Registers& r, uint8_t arg, bool alpha, Reg& scratch) {
   const Reg* src;
   switch (arg & D3DTA_SELECTMASK) {
     case D3DTA_DIFFUSE: src = &r.diffuse; break;
@@ -29,66 +30,64 @@ void read_arg(const Registers& r, uint8_t arg, bool alpha, Reg& out) {
     case D3DTA_CONSTANT: src = &r.constant; break;
     default: src = &r.current; break;
   }
-  bool replicate = (arg & D3DTA_ALPHAREPLICATE) || alpha;
+  bool replicate = (arg & D3DTA_ALPHAREPLICATE) && !alpha;
   bool complement = (arg & D3DTA_COMPLEMENT) != 0;
+  if (!replicate && !complement) return *src;
   for (int c = 0; c < 4; ++c) {
     const float* in = (*src)[replicate ? 3 : c];
-    for (int l = 0; l < kLanes; ++l) out[c][l] = complement ? 1.0f - in[l] : in[l];
+    if (complement) {
+      for (int l = 0; l < kLanes; ++l) scratch[c][l] = 1.0f - in[l];
+    } else {
+      for (int l = 0; l < kLanes; ++l) scratch[c][l] = in[l];
+    }
   }
+  return scratch;
 }
 
-// One operation on channels [c0, c1) of the result.
-void apply_op(uint8_t op, const Registers& r, const Reg& a0, const Reg& a1, const Reg& a2, const Reg& a1_alpha,
+// One operation on channels [c0, c1) of the result; a1_alpha is arg1's alpha channel.
+void apply_op(uint8_t op, const Registers& r, const Reg& a0, const Reg& a1, const Reg& a2, const float* a1_alpha,
               int c0, int c1, Reg& out) {
+#define QV_LANES(expr)                                      \
+  for (int l = 0; l < kLanes; ++l) o[l] = sat(expr); \
+  break
   for (int c = c0; c < c1; ++c) {
     float* o = out[c];
     const float *x = a1[c], *y = a2[c], *z = a0[c];
-    for (int l = 0; l < kLanes; ++l) {
-      float v;
-      switch (op) {
-        case D3DTOP_SELECTARG1: v = x[l]; break;
-        case D3DTOP_SELECTARG2: v = y[l]; break;
-        case D3DTOP_MODULATE: v = x[l] * y[l]; break;
-        case D3DTOP_MODULATE2X: v = x[l] * y[l] * 2.0f; break;
-        case D3DTOP_MODULATE4X: v = x[l] * y[l] * 4.0f; break;
-        case D3DTOP_ADD: v = x[l] + y[l]; break;
-        case D3DTOP_ADDSIGNED: v = x[l] + y[l] - 0.5f; break;
-        case D3DTOP_ADDSIGNED2X: v = (x[l] + y[l] - 0.5f) * 2.0f; break;
-        case D3DTOP_SUBTRACT: v = x[l] - y[l]; break;
-        case D3DTOP_ADDSMOOTH: v = x[l] + y[l] - x[l] * y[l]; break;
-        case D3DTOP_BLENDDIFFUSEALPHA: {
-          float a = r.diffuse[3][l];
-          v = x[l] * a + y[l] * (1.0f - a);
-          break;
-        }
-        case D3DTOP_BLENDTEXTUREALPHA: {
-          float a = r.texture[3][l];
-          v = x[l] * a + y[l] * (1.0f - a);
-          break;
-        }
-        case D3DTOP_BLENDFACTORALPHA: {
-          float a = r.factor[3][l];
-          v = x[l] * a + y[l] * (1.0f - a);
-          break;
-        }
-        case D3DTOP_BLENDTEXTUREALPHAPM: v = x[l] + y[l] * (1.0f - r.texture[3][l]); break;
-        case D3DTOP_BLENDCURRENTALPHA: {
-          float a = r.current[3][l];
-          v = x[l] * a + y[l] * (1.0f - a);
-          break;
-        }
-        case D3DTOP_MODULATEALPHA_ADDCOLOR: v = c == 3 ? x[l] : x[l] + a1_alpha[3][l] * y[l]; break;
-        case D3DTOP_MODULATECOLOR_ADDALPHA: v = c == 3 ? x[l] : x[l] * y[l] + a1_alpha[3][l]; break;
-        case D3DTOP_MODULATEINVALPHA_ADDCOLOR: v = c == 3 ? x[l] : (1.0f - a1_alpha[3][l]) * y[l] + x[l]; break;
-        case D3DTOP_MODULATEINVCOLOR_ADDALPHA: v = c == 3 ? x[l] : (1.0f - x[l]) * y[l] + a1_alpha[3][l]; break;
-        case D3DTOP_MULTIPLYADD: v = z[l] + x[l] * y[l]; break;
-        case D3DTOP_LERP: v = z[l] * x[l] + (1.0f - z[l]) * y[l]; break;
-        case D3DTOP_PREMODULATE: v = x[l]; break;
-        default: v = x[l]; break;
-      }
-      o[l] = sat(v);
+    const float *ad = r.diffuse[3], *at = r.texture[3], *af = r.factor[3], *ac = r.current[3];
+    bool colour = c < 3;
+    switch (op) {
+      case D3DTOP_SELECTARG2: QV_LANES(y[l]);
+      case D3DTOP_MODULATE: QV_LANES(x[l] * y[l]);
+      case D3DTOP_MODULATE2X: QV_LANES(x[l] * y[l] * 2.0f);
+      case D3DTOP_MODULATE4X: QV_LANES(x[l] * y[l] * 4.0f);
+      case D3DTOP_ADD: QV_LANES(x[l] + y[l]);
+      case D3DTOP_ADDSIGNED: QV_LANES(x[l] + y[l] - 0.5f);
+      case D3DTOP_ADDSIGNED2X: QV_LANES((x[l] + y[l] - 0.5f) * 2.0f);
+      case D3DTOP_SUBTRACT: QV_LANES(x[l] - y[l]);
+      case D3DTOP_ADDSMOOTH: QV_LANES(x[l] + y[l] - x[l] * y[l]);
+      case D3DTOP_BLENDDIFFUSEALPHA: QV_LANES(x[l] * ad[l] + y[l] * (1.0f - ad[l]));
+      case D3DTOP_BLENDTEXTUREALPHA: QV_LANES(x[l] * at[l] + y[l] * (1.0f - at[l]));
+      case D3DTOP_BLENDFACTORALPHA: QV_LANES(x[l] * af[l] + y[l] * (1.0f - af[l]));
+      case D3DTOP_BLENDTEXTUREALPHAPM: QV_LANES(x[l] + y[l] * (1.0f - at[l]));
+      case D3DTOP_BLENDCURRENTALPHA: QV_LANES(x[l] * ac[l] + y[l] * (1.0f - ac[l]));
+      case D3DTOP_MODULATEALPHA_ADDCOLOR:
+        if (!colour) { QV_LANES(x[l]); }
+        QV_LANES(x[l] + a1_alpha[l] * y[l]);
+      case D3DTOP_MODULATECOLOR_ADDALPHA:
+        if (!colour) { QV_LANES(x[l]); }
+        QV_LANES(x[l] * y[l] + a1_alpha[l]);
+      case D3DTOP_MODULATEINVALPHA_ADDCOLOR:
+        if (!colour) { QV_LANES(x[l]); }
+        QV_LANES((1.0f - a1_alpha[l]) * y[l] + x[l]);
+      case D3DTOP_MODULATEINVCOLOR_ADDALPHA:
+        if (!colour) { QV_LANES(x[l]); }
+        QV_LANES((1.0f - x[l]) * y[l] + a1_alpha[l]);
+      case D3DTOP_MULTIPLYADD: QV_LANES(z[l] + x[l] * y[l]);
+      case D3DTOP_LERP: QV_LANES(z[l] * x[l] + (1.0f - z[l]) * y[l]);
+      default: QV_LANES(x[l]);  // SELECTARG1, PREMODULATE
     }
   }
+#undef QV_LANES
 }
 
 void fill_constant(Reg& r, const float v[4]) {
@@ -104,20 +103,37 @@ const FixedPixelStage& FixedPixelStage::instance() {
 }
 
 void FixedPixelStage::shade(const DrawState& s, PixelBatch& b) const {
+  // Only the registers some stage reads are set up.
+  bool use_factor = false, use_temp = false, use_specular = s.specular_add;
+  for (int st = 0; st < s.stage_count; ++st) {
+    const StageSetup& g = s.stage[st];
+    use_temp |= g.result_temp;
+    for (int k = 0; k < 3; ++k)
+      for (uint8_t a : {g.color_arg[k], g.alpha_arg[k]}) {
+        use_factor |= (a & D3DTA_SELECTMASK) == D3DTA_TFACTOR;
+        use_temp |= (a & D3DTA_SELECTMASK) == D3DTA_TEMP;
+        use_specular |= (a & D3DTA_SELECTMASK) == D3DTA_SPECULAR;
+      }
+    use_factor |= g.color_op == D3DTOP_BLENDFACTORALPHA || g.alpha_op == D3DTOP_BLENDFACTORALPHA;
+  }
   Registers r;
   std::memcpy(r.diffuse, b.lanes.color[0].c, sizeof(Reg));
-  std::memcpy(r.specular, b.lanes.color[1].c, sizeof(Reg));
+  if (use_specular) std::memcpy(r.specular, b.lanes.color[1].c, sizeof(Reg));
   std::memcpy(r.current, r.diffuse, sizeof(Reg));
-  std::memset(r.temp, 0, sizeof(Reg));
-  fill_constant(r.factor, s.texture_factor);
+  if (use_temp) std::memset(r.temp, 0, sizeof(Reg));
+  if (use_factor) fill_constant(r.factor, s.texture_factor);
   uint32_t lanes = b.lanes.live;
   // Bump mapping offsets the next stage's coordinates; PREMODULATE multiplies its texture.
-  float bump_du[kLanes] = {}, bump_dv[kLanes] = {}, bump_lum[kLanes];
+  float bump_du[kLanes] = {}, bump_dv[kLanes] = {}, bump_lum[kLanes] = {};
   bool bumped = false, luminance = false, premodulate = false;
-  Reg premod;
+  Reg premod = {};
   for (int st = 0; st < s.stage_count; ++st) {
     const StageSetup& stage = s.stage[st];
-    fill_constant(r.constant, stage.constant);
+    bool use_constant = false;
+    for (int k = 0; k < 3; ++k)
+      use_constant |= (stage.color_arg[k] & D3DTA_SELECTMASK) == D3DTA_CONSTANT ||
+                      (stage.alpha_arg[k] & D3DTA_SELECTMASK) == D3DTA_CONSTANT;
+    if (use_constant) fill_constant(r.constant, stage.constant);
     if (stage.has_texture) {
       float u[kLanes], v[kLanes];
       const shader::Lanes4& tc = b.lanes.texcoord[st];
@@ -162,11 +178,11 @@ void FixedPixelStage::shade(const DrawState& s, PixelBatch& b) const {
       continue;
     }
 
-    Reg a0, a1, a2, a1a, result;
+    Reg s0, s1, s2, sa, result;
     std::memcpy(result, stage.result_temp ? r.temp : r.current, sizeof(Reg));
     if (stage.color_op == D3DTOP_DOTPRODUCT3) {
-      read_arg(r, stage.color_arg[1], false, a1);
-      read_arg(r, stage.color_arg[2], false, a2);
+      const Reg& a1 = read_arg(r, stage.color_arg[1], false, s1);
+      const Reg& a2 = read_arg(r, stage.color_arg[2], false, s2);
       for (int l = 0; l < kLanes; ++l) {
         float d = 4.0f * ((a1[0][l] - 0.5f) * (a2[0][l] - 0.5f) + (a1[1][l] - 0.5f) * (a2[1][l] - 0.5f) +
                           (a1[2][l] - 0.5f) * (a2[2][l] - 0.5f));
@@ -174,19 +190,19 @@ void FixedPixelStage::shade(const DrawState& s, PixelBatch& b) const {
         for (int c = 0; c < 4; ++c) result[c][l] = d;
       }
     } else {
-      read_arg(r, stage.color_arg[0], false, a0);
-      read_arg(r, stage.color_arg[1], false, a1);
-      read_arg(r, stage.color_arg[2], false, a2);
-      read_arg(r, stage.color_arg[1], true, a1a);
-      apply_op(stage.color_op, r, a0, a1, a2, a1a, 0, 3, result);
+      const Reg& a0 = read_arg(r, stage.color_arg[0], false, s0);
+      const Reg& a1 = read_arg(r, stage.color_arg[1], false, s1);
+      const Reg& a2 = read_arg(r, stage.color_arg[2], false, s2);
+      const Reg& a1a = read_arg(r, stage.color_arg[1], true, sa);
+      apply_op(stage.color_op, r, a0, a1, a2, a1a[3], 0, 3, result);
       if (stage.alpha_op == D3DTOP_DISABLE) {
         // Alpha passes through from the current value.
         std::memcpy(result[3], r.current[3], sizeof(float) * kLanes);
       } else {
-        read_arg(r, stage.alpha_arg[0], true, a0);
-        read_arg(r, stage.alpha_arg[1], true, a1);
-        read_arg(r, stage.alpha_arg[2], true, a2);
-        apply_op(stage.alpha_op, r, a0, a1, a2, a1, 3, 4, result);
+        const Reg& b0 = read_arg(r, stage.alpha_arg[0], true, s0);
+        const Reg& b1 = read_arg(r, stage.alpha_arg[1], true, s1);
+        const Reg& b2 = read_arg(r, stage.alpha_arg[2], true, s2);
+        apply_op(stage.alpha_op, r, b0, b1, b2, b1[3], 3, 4, result);
       }
     }
     if (stage.color_op == D3DTOP_PREMODULATE) {

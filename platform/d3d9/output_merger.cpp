@@ -11,14 +11,22 @@ namespace {
 
 uint8_t stencil_op(uint8_t op, uint8_t value, uint8_t ref) {
   switch (op) {
-    case D3DSTENCILOP_ZERO: return 0;
-    case D3DSTENCILOP_REPLACE: return ref;
-    case D3DSTENCILOP_INCRSAT: return value == 0xFF ? 0xFF : uint8_t(value + 1);
-    case D3DSTENCILOP_DECRSAT: return value == 0 ? 0 : uint8_t(value - 1);
-    case D3DSTENCILOP_INVERT: return uint8_t(~value);
-    case D3DSTENCILOP_INCR: return uint8_t(value + 1);
-    case D3DSTENCILOP_DECR: return uint8_t(value - 1);
-    default: return value;
+    case D3DSTENCILOP_ZERO:
+      return 0;
+    case D3DSTENCILOP_REPLACE:
+      return ref;
+    case D3DSTENCILOP_INCRSAT:
+      return value == 0xFF ? 0xFF : uint8_t(value + 1);
+    case D3DSTENCILOP_DECRSAT:
+      return value == 0 ? 0 : uint8_t(value - 1);
+    case D3DSTENCILOP_INVERT:
+      return uint8_t(~value);
+    case D3DSTENCILOP_INCR:
+      return uint8_t(value + 1);
+    case D3DSTENCILOP_DECR:
+      return uint8_t(value - 1);
+    default:
+      return value;
   }
 }
 
@@ -28,48 +36,151 @@ float fog_factor(const DrawState& s, float d) {
     case D3DFOG_LINEAR:
       f = s.fog_end == s.fog_start ? (d < s.fog_end ? 1.0f : 0.0f) : (s.fog_end - d) / (s.fog_end - s.fog_start);
       break;
-    case D3DFOG_EXP: f = expf(-(d * s.fog_density)); break;
+    case D3DFOG_EXP:
+      f = expf(-(d * s.fog_density));
+      break;
     case D3DFOG_EXP2: {
       float e = d * s.fog_density;
       f = expf(-(e * e));
       break;
     }
-    default: f = 1.0f;
+    default:
+      f = 1.0f;
   }
   return std::min(1.0f, std::max(0.0f, f));
 }
 
-// The factor for one channel (c < 3 colour, c == 3 alpha) of a blend.
-inline float blend_factor(uint8_t f, int c, const float src[4], const float dst[4], const float constant[4],
-                          bool source_side, uint8_t other) {
+// A compare function over all lanes, as a lane mask.
+uint32_t compare_lanes(uint8_t func, const uint32_t* a, const uint32_t* b) {
+  uint32_t m = 0;
+  switch (func) {
+    case D3DCMP_NEVER:
+      break;
+    case D3DCMP_LESS:
+      for (int l = 0; l < kLanes; ++l) m |= uint32_t(a[l] < b[l]) << l;
+      break;
+    case D3DCMP_EQUAL:
+      for (int l = 0; l < kLanes; ++l) m |= uint32_t(a[l] == b[l]) << l;
+      break;
+    case D3DCMP_LESSEQUAL:
+      for (int l = 0; l < kLanes; ++l) m |= uint32_t(a[l] <= b[l]) << l;
+      break;
+    case D3DCMP_GREATER:
+      for (int l = 0; l < kLanes; ++l) m |= uint32_t(a[l] > b[l]) << l;
+      break;
+    case D3DCMP_NOTEQUAL:
+      for (int l = 0; l < kLanes; ++l) m |= uint32_t(a[l] != b[l]) << l;
+      break;
+    case D3DCMP_GREATEREQUAL:
+      for (int l = 0; l < kLanes; ++l) m |= uint32_t(a[l] >= b[l]) << l;
+      break;
+    default:
+      m = 0xFFu;
+      break;
+  }
+  return m;
+}
+
+// Factor of one channel for all lanes (c < 3 colour, 3 alpha).
+void factor_lanes(uint8_t f, int c, bool source_side, const float (*src)[kLanes], const float (*dst)[kLanes],
+                  const float* constant, float* out) {
   switch (f) {
-    case D3DBLEND_ZERO: return 0.0f;
-    case D3DBLEND_ONE: return 1.0f;
-    case D3DBLEND_SRCCOLOR: return src[c];
-    case D3DBLEND_INVSRCCOLOR: return 1.0f - src[c];
-    case D3DBLEND_SRCALPHA: return src[3];
-    case D3DBLEND_INVSRCALPHA: return 1.0f - src[3];
-    case D3DBLEND_DESTALPHA: return dst[3];
-    case D3DBLEND_INVDESTALPHA: return 1.0f - dst[3];
-    case D3DBLEND_DESTCOLOR: return dst[c];
-    case D3DBLEND_INVDESTCOLOR: return 1.0f - dst[c];
-    case D3DBLEND_SRCALPHASAT: return c == 3 ? 1.0f : std::min(src[3], 1.0f - dst[3]);
-    case D3DBLEND_BOTHSRCALPHA: return source_side ? src[3] : 1.0f - src[3];
-    case D3DBLEND_BOTHINVSRCALPHA: return source_side ? 1.0f - src[3] : src[3];
-    case D3DBLEND_BLENDFACTOR: return constant[c];
-    case D3DBLEND_INVBLENDFACTOR: return 1.0f - constant[c];
-    default: (void)other; return source_side ? 1.0f : 0.0f;
+    case D3DBLEND_ZERO:
+      for (int l = 0; l < kLanes; ++l) out[l] = 0.0f;
+      break;
+    case D3DBLEND_ONE:
+      for (int l = 0; l < kLanes; ++l) out[l] = 1.0f;
+      break;
+    case D3DBLEND_SRCCOLOR:
+      for (int l = 0; l < kLanes; ++l) out[l] = src[c][l];
+      break;
+    case D3DBLEND_INVSRCCOLOR:
+      for (int l = 0; l < kLanes; ++l) out[l] = 1.0f - src[c][l];
+      break;
+    case D3DBLEND_SRCALPHA:
+      for (int l = 0; l < kLanes; ++l) out[l] = src[3][l];
+      break;
+    case D3DBLEND_INVSRCALPHA:
+      for (int l = 0; l < kLanes; ++l) out[l] = 1.0f - src[3][l];
+      break;
+    case D3DBLEND_DESTALPHA:
+      for (int l = 0; l < kLanes; ++l) out[l] = dst[3][l];
+      break;
+    case D3DBLEND_INVDESTALPHA:
+      for (int l = 0; l < kLanes; ++l) out[l] = 1.0f - dst[3][l];
+      break;
+    case D3DBLEND_DESTCOLOR:
+      for (int l = 0; l < kLanes; ++l) out[l] = dst[c][l];
+      break;
+    case D3DBLEND_INVDESTCOLOR:
+      for (int l = 0; l < kLanes; ++l) out[l] = 1.0f - dst[c][l];
+      break;
+    case D3DBLEND_SRCALPHASAT:
+      for (int l = 0; l < kLanes; ++l) out[l] = c == 3 ? 1.0f : std::min(src[3][l], 1.0f - dst[3][l]);
+      break;
+    case D3DBLEND_BOTHSRCALPHA:
+      for (int l = 0; l < kLanes; ++l) out[l] = source_side ? src[3][l] : 1.0f - src[3][l];
+      break;
+    case D3DBLEND_BOTHINVSRCALPHA:
+      for (int l = 0; l < kLanes; ++l) out[l] = source_side ? 1.0f - src[3][l] : src[3][l];
+      break;
+    case D3DBLEND_BLENDFACTOR:
+      for (int l = 0; l < kLanes; ++l) out[l] = constant[c];
+      break;
+    case D3DBLEND_INVBLENDFACTOR:
+      for (int l = 0; l < kLanes; ++l) out[l] = 1.0f - constant[c];
+      break;
+    default:
+      for (int l = 0; l < kLanes; ++l) out[l] = source_side ? 1.0f : 0.0f;
+      break;
   }
 }
 
-inline float blend_op(uint8_t op, float s, float fs, float d, float fd) {
+void op_lanes(uint8_t op, const float* s, const float* fs, const float* d, const float* fd, float* out) {
   switch (op) {
-    case D3DBLENDOP_SUBTRACT: return s * fs - d * fd;
-    case D3DBLENDOP_REVSUBTRACT: return d * fd - s * fs;
-    case D3DBLENDOP_MIN: return std::min(s, d);
-    case D3DBLENDOP_MAX: return std::max(s, d);
-    default: return s * fs + d * fd;
+    case D3DBLENDOP_SUBTRACT:
+      for (int l = 0; l < kLanes; ++l) out[l] = s[l] * fs[l] - d[l] * fd[l];
+      break;
+    case D3DBLENDOP_REVSUBTRACT:
+      for (int l = 0; l < kLanes; ++l) out[l] = d[l] * fd[l] - s[l] * fs[l];
+      break;
+    case D3DBLENDOP_MIN:
+      for (int l = 0; l < kLanes; ++l) out[l] = std::min(s[l], d[l]);
+      break;
+    case D3DBLENDOP_MAX:
+      for (int l = 0; l < kLanes; ++l) out[l] = std::max(s[l], d[l]);
+      break;
+    default:
+      for (int l = 0; l < kLanes; ++l) out[l] = s[l] * fs[l] + d[l] * fd[l];
+      break;
   }
+}
+
+// Blends clamped source colours with packed destinations into packed results.
+void blend_lanes(const DrawState& s, const float (*src)[kLanes], const uint32_t* dst_packed, uint32_t* result) {
+  float dst[4][kLanes];
+  for (int l = 0; l < kLanes; ++l) {
+    uint32_t d = dst_packed[l];
+    dst[0][l] = float((d >> 16) & 0xFF) * (1.0f / 255.0f);
+    dst[1][l] = float((d >> 8) & 0xFF) * (1.0f / 255.0f);
+    dst[2][l] = float(d & 0xFF) * (1.0f / 255.0f);
+    dst[3][l] = s.target_alpha_one ? 1.0f : float(d >> 24) * (1.0f / 255.0f);
+  }
+  float res[4][kLanes];
+  for (int c = 0; c < 4; ++c) {
+    bool alpha = c == 3;
+    uint8_t sb = alpha && s.separate_alpha ? s.src_blend_alpha : s.src_blend;
+    uint8_t db = alpha && s.separate_alpha ? s.dst_blend_alpha : s.dst_blend;
+    uint8_t op = alpha && s.separate_alpha ? s.blend_op_alpha : s.blend_op;
+    bool both = sb == D3DBLEND_BOTHSRCALPHA || sb == D3DBLEND_BOTHINVSRCALPHA;
+    float fs[kLanes], fd[kLanes];
+    factor_lanes(sb, c, true, src, dst, s.blend_factor, fs);
+    factor_lanes(both ? sb : db, c, false, src, dst, s.blend_factor, fd);
+    op_lanes(op, src[c], fs, dst[c], fd, res[c]);
+  }
+  for (int l = 0; l < kLanes; ++l)
+    result[l] =
+        (to_byte(res[3][l]) << 24) | (to_byte(res[0][l]) << 16) | (to_byte(res[1][l]) << 8) | to_byte(res[2][l]);
 }
 
 }  // namespace
@@ -116,8 +227,8 @@ void MergeContext::process_scattered(PixelBatch& batch, const int* px, const int
   run(batch, px, py, cover, zs, w, fog);
 }
 
-void MergeContext::run(PixelBatch& batch, const int* px, const int* py, const uint32_t* cover_in,
-                       const float* zs, const float* w, const float* fog) {
+void MergeContext::run(PixelBatch& batch, const int* px, const int* py, const uint32_t* cover_in, const float* zs,
+                       const float* w, const float* fog) {
   const DrawState& s = s_;
   uint32_t cover[kMaxSamples];
   for (unsigned smp = 0; smp < samples_; ++smp) cover[smp] = cover_in[smp];
@@ -134,22 +245,39 @@ void MergeContext::run(PixelBatch& batch, const int* px, const int* py, const ui
       if (!depth_per_sample_)
         for (unsigned k = 0; k < samples_; ++k) lanes |= cover[k];
       lanes &= allowed;
-      for (int l = 0; l < kLanes; ++l) {
-        if (!(lanes & (1u << l))) continue;
-        size_t i = (size_t(py[l]) * depth_width_ + px[l]) * depth_->samples + (depth_per_sample_ ? smp : 0);
-        uint32_t code = depth_code(zs[smp * kLanes + l] + depth_bias, depth_max_);
-        bool zpass = !s.depth_test || compare(s.depth_func, code, depth_->depth[i]);
-        bool spass = true;
-        if (has_stencil_) {
-          uint8_t& st = depth_->stencil[i];
-          spass = compare(s.stencil_func[face_], s.stencil_ref & s.stencil_mask, st & s.stencil_mask);
-          uint8_t op = !spass ? s.stencil_fail[face_] : !zpass ? s.stencil_zfail[face_] : s.stencil_pass[face_];
-          uint8_t nv = stencil_op(op, st, s.stencil_ref);
-          st = uint8_t((st & ~s.stencil_write_mask) | (nv & s.stencil_write_mask));
+      if (!has_stencil_ && s.depth_test) {
+        // Depth only: codes for all lanes, one compare function for the batch.
+        uint32_t codes[kLanes], old[kLanes];
+        uint32_t* cell[kLanes];
+        for (int l = 0; l < kLanes; ++l) codes[l] = depth_code(zs[smp * kLanes + l] + depth_bias, depth_max_);
+        for (int l = 0; l < kLanes; ++l) {
+          cell[l] = (lanes >> l) & 1 ? &depth_->depth[(size_t(py[l]) * depth_width_ + px[l]) * depth_->samples +
+                                                      (depth_per_sample_ ? smp : 0)]
+                                     : nullptr;
+          old[l] = cell[l] ? *cell[l] : 0;
         }
-        if (zpass && spass) {
-          pass_mask |= 1u << l;
-          if (s.depth_test && s.depth_write) depth_->depth[i] = code;
+        pass_mask = compare_lanes(s.depth_func, codes, old) & lanes;
+        if (s.depth_write)
+          for (int l = 0; l < kLanes; ++l)
+            if ((pass_mask >> l) & 1) *cell[l] = codes[l];
+      } else {
+        for (int l = 0; l < kLanes; ++l) {
+          if (!(lanes & (1u << l))) continue;
+          size_t i = (size_t(py[l]) * depth_width_ + px[l]) * depth_->samples + (depth_per_sample_ ? smp : 0);
+          uint32_t code = depth_code(zs[smp * kLanes + l] + depth_bias, depth_max_);
+          bool zpass = !s.depth_test || compare(s.depth_func, code, depth_->depth[i]);
+          bool spass = true;
+          if (has_stencil_) {
+            uint8_t& st = depth_->stencil[i];
+            spass = compare(s.stencil_func[face_], s.stencil_ref & s.stencil_mask, st & s.stencil_mask);
+            uint8_t op = !spass ? s.stencil_fail[face_] : !zpass ? s.stencil_zfail[face_] : s.stencil_pass[face_];
+            uint8_t nv = stencil_op(op, st, s.stencil_ref);
+            st = uint8_t((st & ~s.stencil_write_mask) | (nv & s.stencil_write_mask));
+          }
+          if (zpass && spass) {
+            pass_mask |= 1u << l;
+            if (s.depth_test && s.depth_write) depth_->depth[i] = code;
+          }
         }
       }
       if (depth_per_sample_) {
@@ -208,41 +336,33 @@ void MergeContext::run(PixelBatch& batch, const int* px, const int* py, const ui
   if (s.target_alpha_one) keep_bits &= 0x00FFFFFFu;
   uint32_t* base = color_->color.data();
   size_t width = color_->width;
-  for (int l = 0; l < kLanes; ++l) {
-    uint32_t any = 0;
-    for (unsigned smp = 0; smp < samples_; ++smp) any |= cover[smp] & (1u << l);
-    if (!any) continue;
-    float src[4] = {out.c[0][l], out.c[1][l], out.c[2][l], out.c[3][l]};
-    for (float& v : src) v = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
-    uint32_t packed_src = (to_byte(src[3]) << 24) | (to_byte(src[0]) << 16) | (to_byte(src[1]) << 8) | to_byte(src[2]);
-    for (unsigned smp = 0; smp < samples_; ++smp) {
-      if (!(cover[smp] & (1u << l))) continue;
-      uint32_t& d = base[(size_t(py[l]) * width + px[l]) * samples_ + smp];
-      uint32_t result = packed_src;
-      if (s.blend) {
-        float dst[4] = {float((d >> 16) & 0xFF) / 255.0f, float((d >> 8) & 0xFF) / 255.0f, float(d & 0xFF) / 255.0f,
-                        s.target_alpha_one ? 1.0f : float(d >> 24) / 255.0f};
-        float res[4];
-        uint8_t sb = s.src_blend, db = s.dst_blend;
-        bool both = sb == D3DBLEND_BOTHSRCALPHA || sb == D3DBLEND_BOTHINVSRCALPHA;
-        for (int c = 0; c < 3; ++c) {
-          float fs = blend_factor(sb, c, src, dst, s.blend_factor, true, db);
-          float fd = both ? blend_factor(sb, c, src, dst, s.blend_factor, false, sb)
-                          : blend_factor(db, c, src, dst, s.blend_factor, false, sb);
-          res[c] = blend_op(s.blend_op, src[c], fs, dst[c], fd);
-        }
-        uint8_t sa = s.separate_alpha ? s.src_blend_alpha : sb;
-        uint8_t da = s.separate_alpha ? s.dst_blend_alpha : db;
-        uint8_t oa = s.separate_alpha ? s.blend_op_alpha : s.blend_op;
-        bool both_a = sa == D3DBLEND_BOTHSRCALPHA || sa == D3DBLEND_BOTHINVSRCALPHA;
-        float fs = blend_factor(sa, 3, src, dst, s.blend_factor, true, da);
-        float fd = both_a ? blend_factor(sa, 3, src, dst, s.blend_factor, false, sa)
-                          : blend_factor(da, 3, src, dst, s.blend_factor, false, sa);
-        res[3] = blend_op(oa, src[3], fs, dst[3], fd);
-        result = (to_byte(res[3]) << 24) | (to_byte(res[0]) << 16) | (to_byte(res[1]) << 8) | to_byte(res[2]);
-      }
-      d = ((result & ~keep_bits) | (d & keep_bits)) | force;
+  uint32_t any = 0;
+  for (unsigned smp = 0; smp < samples_; ++smp) any |= cover[smp];
+  if (!any) return;
+  float src[4][kLanes];
+  uint32_t packed[kLanes];
+  for (int c = 0; c < 4; ++c)
+    for (int l = 0; l < kLanes; ++l) {
+      float v = out.c[c][l];
+      src[c][l] = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
     }
+  if (!s.blend) {
+    for (int l = 0; l < kLanes; ++l)
+      packed[l] =
+          (to_byte(src[3][l]) << 24) | (to_byte(src[0][l]) << 16) | (to_byte(src[1][l]) << 8) | to_byte(src[2][l]);
+  }
+  for (unsigned smp = 0; smp < samples_; ++smp) {
+    uint32_t m = cover[smp];
+    if (!m) continue;
+    uint32_t* px_ptr[kLanes];
+    uint32_t dst_packed[kLanes];
+    for (int l = 0; l < kLanes; ++l) {
+      px_ptr[l] = (m >> l) & 1 ? &base[(size_t(py[l]) * width + px[l]) * samples_ + smp] : nullptr;
+      dst_packed[l] = px_ptr[l] ? *px_ptr[l] : 0u;
+    }
+    if (s.blend) blend_lanes(s, src, dst_packed, packed);
+    for (int l = 0; l < kLanes; ++l)
+      if (px_ptr[l]) *px_ptr[l] = ((packed[l] & ~keep_bits) | (dst_packed[l] & keep_bits)) | force;
   }
 }
 

@@ -2,8 +2,6 @@
 // alpha test, depth and stencil per sample, blending and the masked write.
 #pragma once
 
-#include <cmath>
-
 #include "platform/d3d9/pipeline.h"
 
 namespace platform::d3d9 {
@@ -58,13 +56,15 @@ inline bool compare(uint8_t func, uint32_t a, uint32_t b) {
 // 0..1 float to its 8-bit value, rounded to nearest.
 inline uint32_t to_byte(float v) {
   v = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;  // NaN becomes 0
-  return uint32_t(v * 255.0f + 0.5f);
+  return uint32_t(int32_t(v * 255.0f + 0.5f));
 }
 
 // Depth 0..1 to the code of a surface whose largest code is `max`, rounded to nearest.
 inline uint32_t depth_code(float z, uint32_t max) {
   z = z > 0.0f ? (z < 1.0f ? z : 1.0f) : 0.0f;
-  return uint32_t(lrintf(z * float(max)));
+  float v = z * float(max);
+  int32_t i = int32_t(v);  // exact below 2^24, so the remainder decides the rounding
+  return uint32_t(i + (v - float(i) >= 0.5f ? 1 : 0));
 }
 
 }  // namespace platform::d3d9

@@ -139,6 +139,7 @@ struct DrawState {
   StageSetup stage[kStages];
   float texture_factor[4] = {1, 1, 1, 1};
   bool specular_add = false;
+  bool specular_needed = true;  // the pixel stage reads the specular colour
   bool flat = false;
   bool last_pixel = true;
   bool may_discard = false;   // the pixel stage can kill lanes

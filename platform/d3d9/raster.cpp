@@ -132,7 +132,8 @@ float* group_target(PixelBatch& b, int group, int comp, int lane) {
 }
 
 uint32_t needed_groups(const DrawState& s) {
-  uint32_t g = (1u << kGroupDiffuse) | (1u << kGroupSpecular);
+  uint32_t g = 1u << kGroupDiffuse;
+  if (s.specular_needed) g |= 1u << kGroupSpecular;
   for (int i = 0; i < kStages; ++i)
     if (s.texcoords_needed & (1u << i)) g |= 1u << (kGroupTex + i);
   if (s.fog && s.fog_table == D3DFOG_NONE) g |= 1u << kGroupFog;
@@ -161,16 +162,12 @@ struct Interpolator {
       if (!(used & (1u << g))) continue;
       const AttributeGroup& a = groups[g];
       for (int c = 0; c < a.components; ++c) {
-        float vals[kLanes];
+        float* out = g == kGroupFog ? fog_out : group_target(b, g, c, 0);
         if (a.constant) {
-          for (int l = 0; l < kLanes; ++l) vals[l] = a.value[c];
+          for (int l = 0; l < kLanes; ++l) out[l] = a.value[c];
         } else {
-          for (int l = 0; l < kLanes; ++l) vals[l] = a.plane[c].at(dx[l], dy[l]) * w[l];
-        }
-        if (g == kGroupFog) {
-          for (int l = 0; l < kLanes; ++l) fog_out[l] = vals[l];
-        } else {
-          for (int l = 0; l < kLanes; ++l) *group_target(b, g, c, l) = vals[l];
+          const Plane pl = a.plane[c];
+          for (int l = 0; l < kLanes; ++l) out[l] = (pl.f0 + pl.fx * dx[l] + pl.fy * dy[l]) * w[l];
         }
       }
       // Analytic derivatives of the coordinates for the level of detail.

@@ -34,14 +34,13 @@ inline int address(int i, int n, uint8_t mode) {
 
 // Texel coordinate as an integer, saturating far outside values so the addressing stays exact.
 inline int texel_floor(float x) {
-  if (!(x > -1.0e8f)) return -100000000;
-  if (x > 1.0e8f) return 100000000;
-  return int(std::floor(x));
+  x = x > -1.0e8f ? x : -1.0e8f;  // NaN too
+  x = x < 1.0e8f ? x : 1.0e8f;
+  int i = int(x);
+  return i - (float(i) > x ? 1 : 0);
 }
 
-struct Texel {
-  float c[4];
-};
+inline uint32_t to_byte_unit(float v) { return uint32_t(v * 255.0f + 0.5f); }
 
 inline void fetch(const StageSetup& st, int level, int x, int y, float out[4]) {
   const TextureView& t = st.texture;
@@ -82,6 +81,94 @@ inline void sample_level(const StageSetup& st, int level, bool linear, float u, 
   }
 }
 
+// Texel indices along one axis for all lanes, addressed; -1 marks the border.
+template <uint8_t Mode>
+inline void address_lanes(const int* in, int n, int* out) {
+  for (int l = 0; l < kLanes; ++l) out[l] = address(in[l], n, Mode);
+}
+
+inline void address_all(const int* in, int n, uint8_t mode, int* out) {
+  if (mode == D3DTADDRESS_WRAP && (n & (n - 1)) == 0) {
+    for (int l = 0; l < kLanes; ++l) out[l] = in[l] & (n - 1);
+    return;
+  }
+  switch (mode) {
+    case D3DTADDRESS_MIRROR: address_lanes<D3DTADDRESS_MIRROR>(in, n, out); break;
+    case D3DTADDRESS_CLAMP: address_lanes<D3DTADDRESS_CLAMP>(in, n, out); break;
+    case D3DTADDRESS_BORDER: address_lanes<D3DTADDRESS_BORDER>(in, n, out); break;
+    case D3DTADDRESS_MIRRORONCE: address_lanes<D3DTADDRESS_MIRRORONCE>(in, n, out); break;
+    default: address_lanes<D3DTADDRESS_WRAP>(in, n, out); break;
+  }
+}
+
+// Texels at addressed (x, y) per lane as floats, border where either index is -1.
+inline void gather(const StageSetup& st, int level, const int* x, const int* y, uint32_t lanes, float out[4][kLanes]) {
+  const TextureView& t = st.texture;
+  const uint32_t* texels = t.level[level];
+  size_t w = t.width[level];
+  uint32_t border = (to_byte_unit(st.sampler.border[3]) << 24) | (to_byte_unit(st.sampler.border[0]) << 16) |
+                    (to_byte_unit(st.sampler.border[1]) << 8) | to_byte_unit(st.sampler.border[2]);
+  uint32_t p[kLanes];
+  for (int l = 0; l < kLanes; ++l)
+    p[l] = ((lanes >> l) & 1) && x[l] >= 0 && y[l] >= 0 ? texels[size_t(y[l]) * w + x[l]] : border;
+  if (t.alpha_one)
+    for (int l = 0; l < kLanes; ++l)
+      if (x[l] >= 0 && y[l] >= 0) p[l] |= 0xFF000000u;
+  for (int l = 0; l < kLanes; ++l) {
+    out[0][l] = float((p[l] >> 16) & 0xFF) * (1.0f / 255.0f);
+    out[1][l] = float((p[l] >> 8) & 0xFF) * (1.0f / 255.0f);
+    out[2][l] = float(p[l] & 0xFF) * (1.0f / 255.0f);
+    out[3][l] = float(p[l] >> 24) * (1.0f / 255.0f);
+  }
+}
+
+// One level for all lanes, without a level of detail.
+void sample_lanes(const StageSetup& st, int level, bool linear, const float* u, const float* v, uint32_t lanes,
+                  float out[4][kLanes]) {
+  int w = int(st.texture.width[level]), h = int(st.texture.height[level]);
+  float fx[kLanes], fy[kLanes];
+  int ix[kLanes], iy[kLanes];
+  for (int l = 0; l < kLanes; ++l) {
+    float uu = std::isfinite(u[l]) ? u[l] : 0.0f, vv = std::isfinite(v[l]) ? v[l] : 0.0f;
+    fx[l] = uu * float(w) - (linear ? 0.5f : 0.0f);
+    fy[l] = vv * float(h) - (linear ? 0.5f : 0.0f);
+    ix[l] = texel_floor(fx[l]);
+    iy[l] = texel_floor(fy[l]);
+  }
+  int ax[kLanes], ay[kLanes];
+  if (!linear) {
+    address_all(ix, w, st.sampler.address_u, ax);
+    address_all(iy, h, st.sampler.address_v, ay);
+    gather(st, level, ax, ay, lanes, out);
+    return;
+  }
+  int bx[kLanes], by[kLanes], ix1[kLanes], iy1[kLanes];
+  float wx[kLanes], wy[kLanes];
+  for (int l = 0; l < kLanes; ++l) {
+    ix1[l] = ix[l] + 1;
+    iy1[l] = iy[l] + 1;
+    wx[l] = fx[l] - float(ix[l]);
+    wy[l] = fy[l] - float(iy[l]);
+    if (!(wx[l] >= 0.0f && wx[l] < 1.0f)) wx[l] = 0.0f;
+    if (!(wy[l] >= 0.0f && wy[l] < 1.0f)) wy[l] = 0.0f;
+  }
+  address_all(ix, w, st.sampler.address_u, ax);
+  address_all(ix1, w, st.sampler.address_u, bx);
+  address_all(iy, h, st.sampler.address_v, ay);
+  address_all(iy1, h, st.sampler.address_v, by);
+  float t00[4][kLanes], t10[4][kLanes], t01[4][kLanes], t11[4][kLanes];
+  gather(st, level, ax, ay, lanes, t00);
+  gather(st, level, bx, ay, lanes, t10);
+  gather(st, level, ax, by, lanes, t01);
+  gather(st, level, bx, by, lanes, t11);
+  for (int c = 0; c < 4; ++c)
+    for (int l = 0; l < kLanes; ++l) {
+      float top = t00[c][l] + (t10[c][l] - t00[c][l]) * wx[l];
+      float bottom = t01[c][l] + (t11[c][l] - t01[c][l]) * wx[l];
+      out[c][l] = top + (bottom - top) * wy[l];
+    }
+}
+
 }  // namespace
 
 void sample_texture(const StageSetup& st, const float* u, const float* v, const float (*ddx)[kLanes],
@@ -90,6 +177,10 @@ void sample_texture(const StageSetup& st, const float* u, const float* v, const 
   int last = st.texture.levels - 1;
   int base = std::min(sm.max_level, last);
   bool need_lod = sm.needs_lod() && ddx && ddy;
+  if (!need_lod) {
+    sample_lanes(st, base, sm.mag == D3DTEXF_LINEAR || sm.mag >= D3DTEXF_ANISOTROPIC, u, v, lanes, out);
+    return;
+  }
   for (int l = 0; l < kLanes; ++l) {
     float texel[4] = {0, 0, 0, 1};
     if (lanes & (1u << l)) {
