@@ -181,7 +181,6 @@ using namespace platform::win32;
 BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filter_min, UINT filter_max, UINT remove) {
   platform::start();
   pump_input();
-  flush_surfaces();
   Queue& q = queue();
   const bool take = (remove & PM_REMOVE) != 0;
 
@@ -233,6 +232,8 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filter_min, UINT filter_ma
     }
   }
 
+  // Painted windows are shown once the queue runs empty, so a half-painted window never is.
+  flush_surfaces();
   queue_idle();
   return FALSE;
 }

@@ -22,6 +22,11 @@ bool& display_mode_refused() {
   return refused;
 }
 
+bool& fullscreen_refused() {
+  static bool refused = false;
+  return refused;
+}
+
 win32::Window* live_top_level(HWND window) {
   win32::Window* w = win32::find_window(window);
   return w && !w->parent && !w->destroying ? w : nullptr;
@@ -50,6 +55,7 @@ bool window_client_size(HWND window, uint32_t* width, uint32_t* height) {
 }
 
 bool set_window_fullscreen(HWND window, bool fullscreen, uint32_t width, uint32_t height) {
+  if (fullscreen && fullscreen_refused()) return false;
   return win32::set_surface_fullscreen(live_top_level(window), fullscreen, width, height);
 }
 
@@ -66,6 +72,8 @@ namespace testing {
 void set_frame_capture(FrameCapture capture) { frame_capture() = std::move(capture); }
 
 void refuse_display_mode(bool refuse) { display_mode_refused() = refuse; }
+
+void refuse_fullscreen(bool refuse) { fullscreen_refused() = refuse; }
 
 }  // namespace testing
 

@@ -37,6 +37,7 @@ void reset() {
   clear_message_box_log();
   set_frame_capture(nullptr);
   refuse_display_mode(false);
+  refuse_fullscreen(false);
 }
 
 uint64_t presented_frames() { return win32::presented_frames(); }

@@ -77,5 +77,7 @@ std::vector<uint32_t> window_pixels(HWND window, int* width, int* height);
 
 // Makes the display mode unavailable (GetAdapterDisplayMode then fails).
 void refuse_display_mode(bool refuse);
+// Makes every switch to a fullscreen mode fail (a fullscreen CreateDevice then fails).
+void refuse_fullscreen(bool refuse);
 
 }  // namespace platform::testing

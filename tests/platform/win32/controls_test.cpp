@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "platform/testing.h"
-#include "png_dump.h"
+#include "tests/support/png_file.h"
 #include "window_test_support.h"
 
 namespace window_tests {
