@@ -6,12 +6,12 @@
 #include <SDL.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
 
 #include <platform/present_target.h>
+#include <platform/process.h>
 
 #include "platform/bass/pcm_decoder.h"
 #include "platform/bass/stream_state.h"
@@ -86,7 +86,7 @@ BOOL BASS_Init(int device, DWORD freq, DWORD, HWND, const void*) {
   Library& lib = library();
   if (lib.initialised || device < -1 || freq == 0) return FALSE;
   if (!lib.exit_hook_installed) {
-    std::atexit(close_output_at_exit);
+    platform::add_exit_hook(close_output_at_exit);
     lib.exit_hook_installed = true;
   }
   if (device == 0) {  // the documented "no sound" device: streams run on the clock
