@@ -206,6 +206,8 @@ std::unique_ptr<DrawState> Device::snapshot_state(bool* ok) {
       if ((g.color_arg[k] & D3DTA_SELECTMASK) == D3DTA_SPECULAR || (g.alpha_arg[k] & D3DTA_SELECTMASK) == D3DTA_SPECULAR)
         s.specular_needed = true;
   }
+  // A pixel program reads v1 only when it says so.
+  if (pixel_shader_) s.specular_needed = s.specular_add || (pixel_shader_->program->info().colors_read & 2) != 0;
   s.flat = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
   s.last_pixel = rs[D3DRS_LASTPIXEL] != 0;
 
