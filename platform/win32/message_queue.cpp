@@ -164,8 +164,6 @@ void queue_input(const RawInput& input) {
   q.input.push_back(input);
 }
 
-bool input_pending() { return !queue().input.empty(); }
-
 DWORD message_time() {
   using clock = std::chrono::steady_clock;
   static const clock::time_point start = clock::now();

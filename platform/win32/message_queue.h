@@ -23,7 +23,6 @@ struct RawInput {
 
 void post_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 void queue_input(const RawInput& input);
-bool input_pending();
 // Milliseconds since the platform started, for MSG::time.
 DWORD message_time();
 void reset_message_queue();

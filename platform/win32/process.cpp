@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/present_target.h"
 #include "platform/win32/process_state.h"
 
 namespace platform {
@@ -67,6 +68,7 @@ void start() {
   ProcessState& p = process();
   if (p.started) return;
   p.started = true;
+  clock_seconds();  // the wall clock counts from here
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   init_video(p.force_headless);
   std::atexit(at_exit);

@@ -104,7 +104,9 @@ TEST(PlayerUnderXvfb, SetupWindowStartMainWindowAndEscape) {
   XServer x;
   ASSERT_TRUE(x.start()) << "no X server could be started";
   const std::string out = std::string(QV_BINARY_DIR) + "/";
-  Child player = start_child(QV_PLAYER, {}, {"DISPLAY=" + x.name(), "WAYLAND_DISPLAY"}, out + "xvfb_player.stderr");
+  // SDL's dummy audio stands in for a sound device, so no sound box waits for a click.
+  Child player = start_child(QV_PLAYER, {}, {"DISPLAY=" + x.name(), "WAYLAND_DISPLAY", "SDL_AUDIODRIVER=dummy"},
+                             out + "xvfb_player.stderr");
   ChildGuard guard{player};
   ASSERT_GT(player.pid, 0);
 
