@@ -1,9 +1,65 @@
-// Placeholder until music playback exists: silence at position 0 that never ends.
 #include "app/music.h"
 
-void music_init(HWND) {}
-void music_play() {}
-void music_stop() {}
-void music_shutdown() {}
-float music_position_seconds() { return 0.0f; }
-bool music_finished() { return false; }
+#include <bass.h>
+#include <windows.h>
+
+uint32_t g_music_stream = 0;
+uint8_t g_music_started = 0;
+uint8_t g_music_playing = 0;
+
+namespace {
+
+// Whether a music record has been opened at all. A production without music (the shell
+// before its pack has music, and the shell's own tests) keeps a clock of 0 that never
+// ends; a music record whose stream could not be created ends the run at once.
+bool g_music_opened = false;
+
+}  // namespace
+
+void music_init(HWND window) {
+  if (!BASS_Init(-1, 44100, 0, window)) {
+    MessageBoxA(NULL, "Error: Can't initialise sound device. maybe BASS has screwed up.", "Error", MB_OK);
+    return;
+  }
+  BASS_Start();
+}
+
+void music_open(const void* data, uint32_t length) {
+  g_music_opened = true;
+  g_music_stream = BASS_StreamCreateFile(TRUE, data, 0, length, BASS_STREAM_PRESCAN);
+}
+
+void music_play() {
+  if (g_music_started) return;
+  BASS_StreamPlay(g_music_stream, TRUE, 0);
+  g_music_playing = 1;
+  g_music_started = 1;
+}
+
+void music_stop() {
+  BASS_ChannelStop(g_music_stream);
+  g_music_playing = 0;
+  g_music_started = 0;
+}
+
+void music_shutdown() {
+  if (g_music_stream != 0) {
+    BASS_ChannelStop(g_music_stream);
+    BASS_StreamFree(g_music_stream);
+    g_music_stream = 0;
+  }
+  BASS_Free();
+}
+
+float music_position_seconds() {
+  if (!g_music_opened) return 0.0f;
+  return BASS_ChannelBytes2Seconds(g_music_stream, BASS_ChannelGetPosition(g_music_stream));
+}
+
+bool music_finished() {
+  if (!g_music_opened) return false;
+  float length = BASS_ChannelBytes2Seconds(g_music_stream, BASS_StreamGetLength(g_music_stream));
+  float position = music_position_seconds();
+  // Written as "not (greater)" so that a NaN on either side counts as finished.
+  return !(length - 1.0f > position);
+}
