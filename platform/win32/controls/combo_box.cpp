@@ -217,15 +217,16 @@ LRESULT CALLBACK combo_box_proc(HWND handle, UINT message, WPARAM wparam, LPARAM
     case WM_MOUSEMOVE:
       return mouse(w, *s, message, lparam_x(lparam), lparam_y(lparam));
     case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-      if (message == WM_SYSKEYDOWN && wparam != VK_DOWN && wparam != VK_UP) {
-        return DefWindowProcA(handle, message, wparam, lparam);
-      }
-      if (message == WM_SYSKEYDOWN) {
-        s->open ? close_list(w, *s) : open_list(w, *s);
-        return 0;
-      }
       return key(w, *s, wparam);
+    case WM_SYSKEYDOWN:
+      // Alt+Down and Alt+Up open and close the list.
+      if (wparam != VK_DOWN && wparam != VK_UP) return DefWindowProcA(handle, message, wparam, lparam);
+      if (s->open) {
+        close_list(w, *s);
+      } else {
+        open_list(w, *s);
+      }
+      return 0;
     case WM_SETFOCUS:
       s->focused = true;
       invalidate(w, true, false);
