@@ -137,15 +137,15 @@ TEST(PlayerUnderXvfb, SetupWindowStartMainWindowAndEscape) {
   // Start: the main window of the default mode (client 630 x 451) shows the cleared frames.
   ASSERT_TRUE(x.xdotool({"mousemove", "45", "150", "click", "1"}));
   Screenshot playing;
-  bool cleared = wait_until(20.0, [&] {
+  // Loading shows its bar first; the played frames are cleared all over.
+  const std::vector<uint32_t> black(630 * 451, 0);
+  bool cleared = wait_until(60.0, [&] {
     playing = x.grab();
-    return playing.at(0, 0) == 0 && playing.at(629, 450) == 0 && playing.at(300, 200) == 0 &&
-           playing.at(630, 0) == WHITE && playing.at(0, 451) == WHITE;
+    return playing.at(630, 0) == WHITE && playing.at(0, 451) == WHITE &&
+           differing(playing.region(0, 0, 630, 451), black) == 0;
   });
   write_png(out + "xvfb_main_window.png", playing.pixels, playing.width, playing.height);
-  ASSERT_TRUE(cleared) << "no cleared main window; see xvfb_main_window.png";
-  std::vector<uint32_t> frame = playing.region(0, 0, 630, 451);
-  EXPECT_EQ(differing(frame, std::vector<uint32_t>(frame.size(), 0)), 0);
+  ASSERT_TRUE(cleared) << "no cleared main window of 630 x 451; see xvfb_main_window.png";
 
   ASSERT_TRUE(x.xdotool({"mousemove", "300", "200", "key", "Escape"}));
   ChildResult r = wait_child(player, 30.0);
