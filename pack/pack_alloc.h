@@ -1,0 +1,11 @@
+// Heap blocks that loading makes for records: zero-filled and kept for the whole run.
+#pragma once
+
+#include <cstdint>
+
+// A zero-filled block (nullptr for a size of 0); a block the heap cannot provide ends the
+// load with a message naming `stream`.
+void* pack_alloc(uint32_t size, uint32_t alignment, uint32_t stream);
+
+// Frees every block pack_alloc made (tests and fuzzing load many packs in one process).
+void pack_release_allocations();

@@ -1,0 +1,82 @@
+// A material as the pack describes it: shader slots, constant lists and device states.
+#pragma once
+
+#include <cstdint>
+
+#include "pack/field_readers.h"
+#include "pack/ref.h"
+#include "render/texture_base.h"
+
+struct IDirect3DVertexShader9;
+struct IDirect3DPixelShader9;
+
+constexpr uint32_t MATERIAL_LIST_CAPACITY = 128;
+
+struct ShaderConstantAuto {
+  uint32_t reg;
+  uint32_t code;
+};
+struct ShaderConstantLiteral {
+  uint32_t reg;
+  float value[4];
+};
+struct TextureStageStateEntry {
+  uint32_t stage;
+  uint32_t type;
+  uint32_t value;
+};
+struct SamplerStateEntry {
+  uint32_t sampler;
+  uint32_t type;
+  uint32_t value;
+};
+struct RenderStateEntry {
+  uint32_t state;
+  uint32_t value;
+};
+
+struct Material {
+  Ref<IDirect3DVertexShader9*> vertex_shader;
+  Ref<IDirect3DPixelShader9*> pixel_shader;
+  uint32_t vertex_auto_count;
+  uint32_t vertex_literal_count;
+  uint32_t pixel_auto_count;
+  uint32_t pixel_literal_count;
+  uint32_t texture_stage_state_count;
+  uint32_t sampler_state_count;
+  uint32_t render_state_count;
+  uint32_t flags;
+  uint32_t source_index[4];
+  Ref<TextureBase> own_texture[4];
+  ShaderConstantAuto vertex_auto[MATERIAL_LIST_CAPACITY];
+  ShaderConstantLiteral vertex_literal[MATERIAL_LIST_CAPACITY];
+  ShaderConstantAuto pixel_auto[MATERIAL_LIST_CAPACITY];
+  ShaderConstantLiteral pixel_literal[MATERIAL_LIST_CAPACITY];
+  TextureStageStateEntry texture_stage_states[MATERIAL_LIST_CAPACITY];
+  SamplerStateEntry sampler_states[MATERIAL_LIST_CAPACITY];
+  RenderStateEntry render_states[MATERIAL_LIST_CAPACITY];
+
+  // Reads the header and the lists.
+  void load();
+};
+
+extern const FieldDescriptor MATERIAL_HEADER_FIELDS;
+
+// The seven lists in the order a material reads them.
+enum MaterialList : uint32_t {
+  MATERIAL_VERTEX_AUTO,
+  MATERIAL_PIXEL_AUTO,
+  MATERIAL_VERTEX_LITERAL,
+  MATERIAL_PIXEL_LITERAL,
+  MATERIAL_RENDER_STATES,
+  MATERIAL_TEXTURE_STAGE_STATES,
+  MATERIAL_SAMPLER_STATES,
+  MATERIAL_LIST_COUNT
+};
+// Each entry's descriptor, and the stream that holds the list's count.
+extern const FieldDescriptor MATERIAL_LIST_FIELDS[MATERIAL_LIST_COUNT];
+extern const uint32_t MATERIAL_LIST_COUNT_STREAMS[MATERIAL_LIST_COUNT];
+
+// Vertex and pixel shaders from their token streams; the slot keeps the created shader.
+void create_vertex_shader(IDirect3DVertexShader9** slot, const uint32_t* bytecode);
+void create_pixel_shader(IDirect3DPixelShader9** slot, const uint32_t* bytecode);

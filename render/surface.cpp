@@ -1,0 +1,21 @@
+#include "render/surface.h"
+
+#include <cstddef>
+
+#include "pack/field_readers.h"
+#include "pack/pack_error.h"
+
+static_assert(sizeof(Surface) == 20 && offsetof(Surface, builtin_material) == 16);
+
+static constexpr uint32_t kTypes[] = {20, 20, 20, 21, 1};
+static constexpr uint32_t kStreams[] = {91, 92, 93, 94, 95};
+
+const FieldDescriptor SURFACE_FIELDS = {kTypes, kStreams, 5};
+
+void Surface::load() {
+  read_fields(SURFACE_FIELDS, this);
+  if (builtin_material >= BUILTIN_MATERIAL_COUNT) {
+    pack_fail(95, "built-in material %u outside the %u built-in materials", builtin_material,
+              BUILTIN_MATERIAL_COUNT);
+  }
+}

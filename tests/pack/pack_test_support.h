@@ -1,0 +1,98 @@
+// Loading packs made by the pack writer, with rejections turned into exceptions and the
+// loading bar's steps recorded.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "pack/data_pack.h"
+#include "pack/pack_alloc.h"
+#include "pack/pack_error.h"
+#include "pack/project.h"
+#include "pack/ref.h"
+#include "tools/packwriter/pack_writer.h"
+
+struct PackRejected : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+inline std::vector<float>& recorded_progress() {
+  static std::vector<float> steps;
+  return steps;
+}
+
+class PackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    set_pack_failure_handler([](const std::string& message) { throw PackRejected(message); });
+    set_load_progress_hook([](float p) { recorded_progress().push_back(p); });
+    recorded_progress().clear();
+    project_ = std::make_unique<Project>();
+    g_active_project = project_.get();
+  }
+  void TearDown() override {
+    set_pack_failure_handler(nullptr);
+    set_load_progress_hook(nullptr);
+    g_active_project = nullptr;
+    pack_release_allocations();
+    ref_table_reset();
+  }
+
+  // Keeps the bytes alive (strings point into them) and indexes them.
+  void index(std::vector<uint8_t> bytes) {
+    bytes_ = std::move(bytes);
+    pack_index(reinterpret_cast<const uint32_t*>(bytes_.data()), bytes_.size());
+  }
+  void index(const packwriter::PackWriter& w) { index(w.finish()); }
+
+  void load(std::vector<uint8_t> bytes) {
+    bytes_ = std::move(bytes);
+    load_project(project_.get(), reinterpret_cast<const uint32_t*>(bytes_.data()), bytes_.size());
+  }
+  void load(const packwriter::ProductionSpec& spec) { load(packwriter::write_production(spec)); }
+
+  // The message of the rejection `load` ends in; fails when the pack loads.
+  std::string rejection(std::vector<uint8_t> bytes) {
+    try {
+      load(std::move(bytes));
+    } catch (const PackRejected& e) {
+      return e.what();
+    }
+    ADD_FAILURE() << "the pack was accepted";
+    return "";
+  }
+  std::string rejection(const packwriter::ProductionSpec& spec) { return rejection(packwriter::write_production(spec)); }
+
+  const uint8_t* pack_byte(size_t offset) const { return bytes_.data() + offset; }
+  size_t stream_offset(uint32_t stream) const {
+    size_t at = PACK_SIZE_TABLE_BYTES;
+    const uint32_t* sizes = reinterpret_cast<const uint32_t*>(bytes_.data());
+    for (uint32_t i = 0; i < stream; ++i) at += sizes[i];
+    return at;
+  }
+  size_t stream_end(uint32_t stream) const {
+    return stream_offset(stream) + reinterpret_cast<const uint32_t*>(bytes_.data())[stream];
+  }
+  size_t consumed(uint32_t stream) const {
+    return static_cast<size_t>(g_pack_cursor[stream] - pack_byte(stream_offset(stream)));
+  }
+
+  std::unique_ptr<Project> project_;
+  std::vector<uint8_t> bytes_;
+};
+
+// A clear effect active over [start, end).
+inline packwriter::EffectSpec clear_effect(float start, float end, uint32_t parent = 0) {
+  using namespace packwriter;
+  EffectSpec e;
+  e.type = 6;
+  e.params = {reals({0.1f, 0.2f, 0.3f, 1.0f}), word(1), word(0), real(1.0f)};
+  e.start = start;
+  e.end = end;
+  e.parent = parent;
+  return e;
+}

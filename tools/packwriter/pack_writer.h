@@ -1,0 +1,117 @@
+// Writes data packs: records are described by value and emitted field by field with the
+// loader's own descriptors, in the loader's order, so a record written is a record read.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "pack/data_pack.h"
+#include "pack/field_readers.h"
+
+namespace packwriter {
+
+// One field's value. Words cover the numeric and reference types (floats as their bits);
+// text is a type 13 string; bytes a type 26 blob.
+struct Value {
+  std::vector<uint32_t> words;
+  std::string text;
+  std::vector<uint8_t> bytes;
+};
+Value word(uint32_t v);
+Value real(float v);
+Value words(std::initializer_list<uint32_t> v);
+Value reals(std::initializer_list<float> v);
+Value text(std::string s);
+Value points(const std::vector<std::array<float, 3>>& points);
+Value blob(std::vector<uint8_t> bytes);
+Value none();
+uint32_t float_bits(float v);
+
+class PackWriter {
+ public:
+  // Raw values, little-endian, appended to a stream.
+  void put_bytes(uint32_t stream, const void* data, size_t size);
+  void put_uint(uint32_t stream, uint32_t value, uint32_t bytes);
+  void put_u32(uint32_t stream, uint32_t value) { put_uint(stream, value, 4); }
+  void put_u16(uint32_t stream, uint32_t value) { put_uint(stream, value, 2); }
+  void put_u8(uint32_t stream, uint32_t value) { put_uint(stream, value, 1); }
+  void put_blob(uint32_t stream, const void* data, uint32_t size);
+
+  // One field as its type's reader takes it; a value that does not fit the type throws.
+  void field(uint32_t type, uint32_t stream, const Value& value);
+  void record(const FieldDescriptor& descriptor, std::span<const Value> values);
+
+  const std::vector<uint8_t>& stream(uint32_t i) const { return streams_.at(i); }
+  // The size table and the streams.
+  std::vector<uint8_t> finish() const;
+
+ private:
+  std::array<std::vector<uint8_t>, PACK_STREAM_COUNT> streams_;
+};
+
+// Records of the kinds the loader reads, as the production describes them.
+struct CurveKeySpec {
+  float time = 0;
+  uint32_t type = 3;
+  float tension = 0, continuity = 0, bias = 0;
+  std::vector<float> values;  // one per channel
+};
+struct CurveSpec {
+  uint32_t dimension = 1;
+  uint32_t unused = 0;
+  uint32_t after_end_mode = 1;
+  uint32_t target_offset = 0;
+  std::vector<CurveKeySpec> keys;
+};
+struct ModulatorSpec {
+  uint32_t target_mask = 0, seed = 0;
+  float persistence = 0, frequency_factor = 0;
+  uint32_t octaves = 0, target_offset = 0;
+};
+struct EffectSpec {
+  uint32_t type = 0;
+  std::vector<Value> params;  // one per field of the type
+  uint32_t parent = 0;        // 1-based registry index, 0 for a top-level effect
+  float start = 0, end = 0;
+  std::vector<CurveSpec> tracks;
+  std::vector<ModulatorSpec> modulators;
+};
+struct StoredTextureSpec {
+  uint32_t width = 0, height = 0, components = 4;
+  std::vector<uint8_t> pixels;
+};
+struct MaterialSpec {
+  std::vector<Value> header;  // the fourteen header fields; list counts are taken from the lists
+  std::array<std::vector<std::vector<Value>>, 7> lists;  // entries in MaterialList order
+};
+struct MusicSpec {
+  uint32_t buffer_size = 0;  // 0: the file's length
+  std::vector<uint8_t> file;
+};
+
+struct ProductionSpec {
+  bool explicit_step = false;
+  float progress_step = 0;  // used when explicit_step; else 1 / the growing steps
+  std::vector<std::vector<Value>> render_targets;
+  std::vector<StoredTextureSpec> stored_textures;
+  std::vector<std::vector<uint8_t>> vertex_shaders, pixel_shaders;
+  std::vector<MaterialSpec> materials;
+  std::vector<std::vector<Value>> surfaces;
+  std::vector<std::vector<Value>> environments;
+  uint32_t placeholders = 0;
+  std::vector<MusicSpec> music;
+  std::vector<std::vector<EffectSpec>> effect_lists;
+  std::vector<EffectSpec> main_timeline;
+};
+
+void write_curve(PackWriter& w, const CurveSpec& curve);
+void write_effect(PackWriter& w, const EffectSpec& effect);
+void write_effect_list(PackWriter& w, const std::vector<EffectSpec>& effects);
+// The whole production in load order.
+std::vector<uint8_t> write_production(const ProductionSpec& production);
+
+}  // namespace packwriter

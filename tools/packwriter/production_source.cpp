@@ -1,0 +1,140 @@
+#include "tools/packwriter/production_source.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <vector>
+
+namespace packwriter {
+namespace {
+
+std::vector<std::string> split(const std::string& s, char sep) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream in(s);
+  while (std::getline(in, part, sep)) parts.push_back(part);
+  if (!s.empty() && s.back() == sep) parts.push_back("");
+  return parts;
+}
+
+std::vector<std::string> tokens(const std::string& s) {
+  std::istringstream in(s);
+  return {std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+}
+
+struct LineError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+bool is_float(const std::string& t) {
+  return t.rfind("0x", 0) != 0 && t.find_first_of(".eE") != std::string::npos;
+}
+
+float to_float(const std::string& t) {
+  char* end = nullptr;
+  float v = std::strtof(t.c_str(), &end);
+  if (t.empty() || *end) throw LineError("not a number: " + t);
+  return v;
+}
+
+uint32_t to_uint(const std::string& t) {
+  char* end = nullptr;
+  long long v = std::strtoll(t.c_str(), &end, 0);
+  if (t.empty() || *end || v < -2147483648LL || v > 0xFFFFFFFFLL) throw LineError("not an integer: " + t);
+  return static_cast<uint32_t>(v);
+}
+
+uint32_t to_word(const std::string& t) { return is_float(t) ? float_bits(to_float(t)) : to_uint(t); }
+
+std::string substitute(std::string line, const std::map<std::string, std::string>& vars) {
+  size_t at;
+  while ((at = line.find("${")) != std::string::npos) {
+    size_t close = line.find('}', at);
+    if (close == std::string::npos) throw LineError("unclosed ${");
+    std::string name = line.substr(at + 2, close - at - 2);
+    auto it = vars.find(name);
+    if (it == vars.end()) throw LineError("unknown variable " + name);
+    line.replace(at, close - at + 1, it->second);
+  }
+  return line;
+}
+
+std::vector<uint8_t> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw LineError("cannot read " + path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+ProductionSpec parse_production(const std::string& source, const std::map<std::string, std::string>& variables) {
+  ProductionSpec p;
+  std::vector<EffectSpec>* effects = &p.main_timeline;
+  std::istringstream in(source);
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    try {
+      line = substitute(line.substr(0, line.find('#')), variables);
+      std::string head = line.substr(0, line.find(':'));
+      std::string body = line.find(':') == std::string::npos ? "" : line.substr(line.find(':') + 1);
+      std::vector<std::string> t = tokens(head);
+      if (t.empty()) continue;
+      const std::string& what = t[0];
+      if (what == "step" && t.size() == 2) {
+        p.explicit_step = true;
+        p.progress_step = to_float(t[1]);
+      } else if (what == "music" && t.size() == 2) {
+        p.music.push_back(MusicSpec{0, read_file(t[1])});
+      } else if (what == "placeholders" && t.size() == 2) {
+        p.placeholders = to_uint(t[1]);
+      } else if (what == "list" && t.size() == 1) {
+        p.effect_lists.emplace_back();
+        effects = &p.effect_lists.back();
+      } else if (what == "main" && t.size() == 1) {
+        effects = &p.main_timeline;
+      } else if (what == "effect" && (t.size() == 4 || (t.size() == 6 && t[4] == "parent"))) {
+        EffectSpec e;
+        e.type = to_uint(t[1]);
+        e.start = to_float(t[2]);
+        e.end = to_float(t[3]);
+        if (t.size() == 6) e.parent = to_uint(t[5]);
+        if (!body.empty()) {
+          for (const std::string& field : split(body, '|')) {
+            Value v;
+            for (const std::string& w : tokens(field)) v.words.push_back(to_word(w));
+            e.params.push_back(v);
+          }
+        }
+        effects->push_back(std::move(e));
+      } else if (what == "track" && t.size() == 4) {
+        if (effects->empty()) throw LineError("a track before any effect");
+        CurveSpec c;
+        c.dimension = to_uint(t[1]);
+        c.after_end_mode = to_uint(t[2]);
+        c.target_offset = to_uint(t[3]);
+        for (const std::string& key : split(body, ';')) {
+          std::vector<std::string> k = tokens(key);
+          if (k.size() != 5 + c.dimension) throw LineError("a key takes time, type, t, c, b and one value per channel");
+          CurveKeySpec spec{to_float(k[0]), to_uint(k[1]), to_float(k[2]), to_float(k[3]), to_float(k[4]), {}};
+          for (size_t i = 5; i < k.size(); ++i) spec.values.push_back(to_float(k[i]));
+          c.keys.push_back(spec);
+        }
+        effects->back().tracks.push_back(std::move(c));
+      } else if (what == "modulator" && t.size() == 7) {
+        if (effects->empty()) throw LineError("a modulator before any effect");
+        effects->back().modulators.push_back(ModulatorSpec{to_uint(t[1]), to_uint(t[2]), to_float(t[3]),
+                                                           to_float(t[4]), to_uint(t[5]), to_uint(t[6])});
+      } else {
+        throw LineError("unknown line");
+      }
+    } catch (const std::exception& error) {
+      throw std::runtime_error("line " + std::to_string(number) + ": " + error.what());
+    }
+  }
+  return p;
+}
+
+}  // namespace packwriter

@@ -1,0 +1,27 @@
+// The text form of a production that data/ keeps and the pack build reads.
+//
+//   # comment
+//   step 0.25                      progress step (default: 1 / the growing steps)
+//   music FILE                     a music record holding an Ogg Vorbis file
+//   placeholders N
+//   list | main                    where the following effects go
+//   effect TYPE START END [parent N] : FIELD | FIELD | ...
+//   track DIMENSION AFTER_END OFFSET : TIME TYPE T C B VALUES... ; TIME ...
+//   modulator MASK SEED PERSISTENCE FREQUENCY OCTAVES OFFSET
+//
+// A field is its words separated by blanks: a number with a point or an exponent is a
+// float, anything else an integer (0x for hex). Tracks and modulators belong to the
+// effect above them. ${NAME} is replaced by a variable given to the parser.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "tools/packwriter/pack_writer.h"
+
+namespace packwriter {
+
+// Throws std::runtime_error naming the line on a malformed source.
+ProductionSpec parse_production(const std::string& source, const std::map<std::string, std::string>& variables);
+
+}  // namespace packwriter
