@@ -9,5 +9,6 @@ struct PackMusic {
 };
 using ProjectMusic = PackMusic;
 
-// Reads one music record (buffer size, then the file's bytes into a buffer of that size).
+// Reads one music record (buffer size, then the file's bytes into a buffer of that size)
+// and opens its stream.
 void load_music_record(ProjectMusic* music);

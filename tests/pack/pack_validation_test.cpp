@@ -198,6 +198,7 @@ TEST(PackFailureDeathTest, RejectionShowsTheMessageAndExitsWithOne) {
   EXPECT_EXIT(
       {
         platform::testing::force_headless(true);
+        set_load_progress_hook([](float) {});
         Project* p = new Project();
         load_project(p, reinterpret_cast<const uint32_t*>(tiny.data()), tiny.size());
       },
