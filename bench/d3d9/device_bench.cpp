@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -21,7 +22,15 @@ struct Vertex {
 };
 constexpr DWORD kFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
+// Wall-clock seconds, or the process's CPU seconds: with one worker thread everything runs
+// on the calling thread, so CPU time measures it without the other load on the machine.
+bool g_cpu_clock = false;
 double now() {
+  if (g_cpu_clock) {
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+  }
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
@@ -183,18 +192,26 @@ double small_draws(UINT w, UINT h) {
 
 int main(int argc, char** argv) {
   unsigned all = std::thread::hardware_concurrency();
-  std::printf("software Direct3D 9 device, %u hardware threads\n", all);
+  double load[3] = {0, 0, 0};
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf %lf %lf", &load[0], &load[1], &load[2]) != 3) load[0] = 0;
+    std::fclose(f);
+  }
+  std::printf("software Direct3D 9 device, %u hardware threads, load average %.1f at start\n", all, load[0]);
+  std::printf("\"1 (cpu)\": one thread timed by process CPU time instead of wall time\n");
   std::printf("%-10s %-8s %12s %14s %20s %16s %18s\n", "size", "threads", "flat Mpx/s", "bilinear Mpx/s",
               "tex+blend+z Mpx/s", "small tri Mtri/s", "1000 draws ms");
   const UINT sizes[2][2] = {{640, 480}, {1024, 768}};
-  std::vector<unsigned> counts = {1, 2, 4};
+  // Thread counts; 0 stands for one thread timed by CPU time.
+  std::vector<unsigned> counts = {0, 1, 2, 4};
   if (all != 1 && all != 2 && all != 4) counts.push_back(all);
   // An argument picks one thread count at 1024 x 768 only (for profiling).
   if (argc > 1) counts = {unsigned(std::atoi(argv[1]))};
   for (auto& s : sizes) {
     if (argc > 1 && s[0] != 1024) continue;
     for (unsigned n : counts) {
-      platform::testing::set_worker_threads(n);
+      g_cpu_clock = n == 0;
+      platform::testing::set_worker_threads(n == 0 ? 1 : n);
       if (argc > 2) {  // one measurement only, for profiling
         std::printf("%.3f\n", small_draws(s[0], s[1]));
         continue;
@@ -206,7 +223,10 @@ int main(int argc, char** argv) {
       double draws = small_draws(s[0], s[1]);
       char size[32];
       std::snprintf(size, sizeof size, "%ux%u", s[0], s[1]);
-      std::printf("%-10s %-8u %12.1f %14.1f %20.1f %16.2f %18.3f\n", size, n, flat, bilinear, blended, tris, draws);
+      char threads[16];
+      std::snprintf(threads, sizeof threads, n == 0 ? "1 (cpu)" : "%u", n);
+      std::printf("%-10s %-8s %12.1f %14.1f %20.1f %16.2f %18.3f\n", size, threads, flat, bilinear, blended, tris,
+                  draws);
       std::fflush(stdout);
     }
   }

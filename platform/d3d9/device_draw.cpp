@@ -192,6 +192,7 @@ std::unique_ptr<DrawState> Device::snapshot_state(bool* ok) {
       sm.lod_bias = as_float(ss[D3DSAMP_MIPMAPLODBIAS]);
       if (!std::isfinite(sm.lod_bias)) sm.lod_bias = 0.0f;
       unpack_color(ss[D3DSAMP_BORDERCOLOR], sm.border);
+      sm.srgb = ss[D3DSAMP_SRGBTEXTURE] != 0;
       s.texcoords_needed |= uint8_t(1u << i);
       s.lod_needed[i] = sm.needs_lod();
     }
@@ -262,6 +263,13 @@ std::unique_ptr<DrawState> Device::snapshot_state(bool* ok) {
   s.write_mask = uint8_t(rs[D3DRS_COLORWRITEENABLE] & 0xF);
   s.target_alpha_one = render_target_->alpha_is_one();
   s.multisample = rs[D3DRS_MULTISAMPLEANTIALIAS] != 0;
+  s.srgb_write = rs[D3DRS_SRGBWRITEENABLE] != 0;
+  // Wrapping follows the coordinate set a stage reads (its own index with a vertex shader).
+  for (int i = 0; i < kStages; ++i) {
+    DWORD set = vertex_shader_ ? DWORD(i) : (stage_states_[i][D3DTSS_TEXCOORDINDEX] & 0xFFFF);
+    DWORD state = set < 8 ? D3DRS_WRAP0 + set : set < 16 ? D3DRS_WRAP8 + (set - 8) : 0;
+    s.wrap[i] = state ? uint8_t(rs[state] & 7) : 0;
+  }
   return st;
 }
 

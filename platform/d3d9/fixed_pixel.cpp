@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/d3d9/fixed_function.h"
+#include "platform/d3d9/lanes.h"
 
 namespace platform::d3d9 {
 
@@ -34,12 +35,8 @@ const Reg& read_arg(const Registers& r, uint8_t arg, bool alpha, Reg& scratch) {
   bool complement = (arg & D3DTA_COMPLEMENT) != 0;
   if (!replicate && !complement) return *src;
   for (int c = 0; c < 4; ++c) {
-    const float* in = (*src)[replicate ? 3 : c];
-    if (complement) {
-      for (int l = 0; l < kLanes; ++l) scratch[c][l] = 1.0f - in[l];
-    } else {
-      for (int l = 0; l < kLanes; ++l) scratch[c][l] = in[l];
-    }
+    v8f in = load8((*src)[replicate ? 3 : c]);
+    store8(scratch[c], complement ? splat(1.0f) - in : in);
   }
   return scratch;
 }
@@ -47,47 +44,38 @@ const Reg& read_arg(const Registers& r, uint8_t arg, bool alpha, Reg& scratch) {
 // One operation on channels [c0, c1) of the result; a1_alpha is arg1's alpha channel.
 void apply_op(uint8_t op, const Registers& r, const Reg& a0, const Reg& a1, const Reg& a2, const float* a1_alpha,
               int c0, int c1, Reg& out) {
-#define QV_LANES(expr)                                      \
-  for (int l = 0; l < kLanes; ++l) o[l] = sat(expr); \
-  break
+  const v8f one = splat(1.0f), half = splat(0.5f);
+  const v8f ad = load8(r.diffuse[3]), at = load8(r.texture[3]), af = load8(r.factor[3]), ac = load8(r.current[3]);
+  const v8f aa = load8(a1_alpha);
   for (int c = c0; c < c1; ++c) {
-    float* o = out[c];
-    const float *x = a1[c], *y = a2[c], *z = a0[c];
-    const float *ad = r.diffuse[3], *at = r.texture[3], *af = r.factor[3], *ac = r.current[3];
+    const v8f x = load8(a1[c]), y = load8(a2[c]), z = load8(a0[c]);
     bool colour = c < 3;
+    v8f v;
     switch (op) {
-      case D3DTOP_SELECTARG2: QV_LANES(y[l]);
-      case D3DTOP_MODULATE: QV_LANES(x[l] * y[l]);
-      case D3DTOP_MODULATE2X: QV_LANES(x[l] * y[l] * 2.0f);
-      case D3DTOP_MODULATE4X: QV_LANES(x[l] * y[l] * 4.0f);
-      case D3DTOP_ADD: QV_LANES(x[l] + y[l]);
-      case D3DTOP_ADDSIGNED: QV_LANES(x[l] + y[l] - 0.5f);
-      case D3DTOP_ADDSIGNED2X: QV_LANES((x[l] + y[l] - 0.5f) * 2.0f);
-      case D3DTOP_SUBTRACT: QV_LANES(x[l] - y[l]);
-      case D3DTOP_ADDSMOOTH: QV_LANES(x[l] + y[l] - x[l] * y[l]);
-      case D3DTOP_BLENDDIFFUSEALPHA: QV_LANES(x[l] * ad[l] + y[l] * (1.0f - ad[l]));
-      case D3DTOP_BLENDTEXTUREALPHA: QV_LANES(x[l] * at[l] + y[l] * (1.0f - at[l]));
-      case D3DTOP_BLENDFACTORALPHA: QV_LANES(x[l] * af[l] + y[l] * (1.0f - af[l]));
-      case D3DTOP_BLENDTEXTUREALPHAPM: QV_LANES(x[l] + y[l] * (1.0f - at[l]));
-      case D3DTOP_BLENDCURRENTALPHA: QV_LANES(x[l] * ac[l] + y[l] * (1.0f - ac[l]));
-      case D3DTOP_MODULATEALPHA_ADDCOLOR:
-        if (!colour) { QV_LANES(x[l]); }
-        QV_LANES(x[l] + a1_alpha[l] * y[l]);
-      case D3DTOP_MODULATECOLOR_ADDALPHA:
-        if (!colour) { QV_LANES(x[l]); }
-        QV_LANES(x[l] * y[l] + a1_alpha[l]);
-      case D3DTOP_MODULATEINVALPHA_ADDCOLOR:
-        if (!colour) { QV_LANES(x[l]); }
-        QV_LANES((1.0f - a1_alpha[l]) * y[l] + x[l]);
-      case D3DTOP_MODULATEINVCOLOR_ADDALPHA:
-        if (!colour) { QV_LANES(x[l]); }
-        QV_LANES((1.0f - x[l]) * y[l] + a1_alpha[l]);
-      case D3DTOP_MULTIPLYADD: QV_LANES(z[l] + x[l] * y[l]);
-      case D3DTOP_LERP: QV_LANES(z[l] * x[l] + (1.0f - z[l]) * y[l]);
-      default: QV_LANES(x[l]);  // SELECTARG1, PREMODULATE
+      case D3DTOP_SELECTARG2: v = y; break;
+      case D3DTOP_MODULATE: v = x * y; break;
+      case D3DTOP_MODULATE2X: v = x * y * splat(2.0f); break;
+      case D3DTOP_MODULATE4X: v = x * y * splat(4.0f); break;
+      case D3DTOP_ADD: v = x + y; break;
+      case D3DTOP_ADDSIGNED: v = x + y - half; break;
+      case D3DTOP_ADDSIGNED2X: v = (x + y - half) * splat(2.0f); break;
+      case D3DTOP_SUBTRACT: v = x - y; break;
+      case D3DTOP_ADDSMOOTH: v = x + y - x * y; break;
+      case D3DTOP_BLENDDIFFUSEALPHA: v = x * ad + y * (one - ad); break;
+      case D3DTOP_BLENDTEXTUREALPHA: v = x * at + y * (one - at); break;
+      case D3DTOP_BLENDFACTORALPHA: v = x * af + y * (one - af); break;
+      case D3DTOP_BLENDTEXTUREALPHAPM: v = x + y * (one - at); break;
+      case D3DTOP_BLENDCURRENTALPHA: v = x * ac + y * (one - ac); break;
+      case D3DTOP_MODULATEALPHA_ADDCOLOR: v = colour ? x + aa * y : x; break;
+      case D3DTOP_MODULATECOLOR_ADDALPHA: v = colour ? x * y + aa : x; break;
+      case D3DTOP_MODULATEINVALPHA_ADDCOLOR: v = colour ? (one - aa) * y + x : x; break;
+      case D3DTOP_MODULATEINVCOLOR_ADDALPHA: v = colour ? (one - x) * y + aa : x; break;
+      case D3DTOP_MULTIPLYADD: v = z + x * y; break;
+      case D3DTOP_LERP: v = z * x + (one - z) * y; break;
+      default: v = x; break;  // SELECTARG1, PREMODULATE
     }
+    store8(out[c], sat8(v));
   }
-#undef QV_LANES
 }
 
 void fill_constant(Reg& r, const float v[4]) {

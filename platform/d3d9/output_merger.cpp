@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/d3d9/lanes.h"
 #include "platform/d3d9/resources.h"
 
 namespace platform::d3d9 {
@@ -81,106 +82,69 @@ uint32_t compare_lanes(uint8_t func, const uint32_t* a, const uint32_t* b) {
   return m;
 }
 
-// Factor of one channel for all lanes (c < 3 colour, 3 alpha).
-void factor_lanes(uint8_t f, int c, bool source_side, const float (*src)[kLanes], const float (*dst)[kLanes],
-                  const float* constant, float* out) {
-  switch (f) {
-    case D3DBLEND_ZERO:
-      for (int l = 0; l < kLanes; ++l) out[l] = 0.0f;
-      break;
-    case D3DBLEND_ONE:
-      for (int l = 0; l < kLanes; ++l) out[l] = 1.0f;
-      break;
-    case D3DBLEND_SRCCOLOR:
-      for (int l = 0; l < kLanes; ++l) out[l] = src[c][l];
-      break;
-    case D3DBLEND_INVSRCCOLOR:
-      for (int l = 0; l < kLanes; ++l) out[l] = 1.0f - src[c][l];
-      break;
-    case D3DBLEND_SRCALPHA:
-      for (int l = 0; l < kLanes; ++l) out[l] = src[3][l];
-      break;
-    case D3DBLEND_INVSRCALPHA:
-      for (int l = 0; l < kLanes; ++l) out[l] = 1.0f - src[3][l];
-      break;
-    case D3DBLEND_DESTALPHA:
-      for (int l = 0; l < kLanes; ++l) out[l] = dst[3][l];
-      break;
-    case D3DBLEND_INVDESTALPHA:
-      for (int l = 0; l < kLanes; ++l) out[l] = 1.0f - dst[3][l];
-      break;
-    case D3DBLEND_DESTCOLOR:
-      for (int l = 0; l < kLanes; ++l) out[l] = dst[c][l];
-      break;
-    case D3DBLEND_INVDESTCOLOR:
-      for (int l = 0; l < kLanes; ++l) out[l] = 1.0f - dst[c][l];
-      break;
-    case D3DBLEND_SRCALPHASAT:
-      for (int l = 0; l < kLanes; ++l) out[l] = c == 3 ? 1.0f : std::min(src[3][l], 1.0f - dst[3][l]);
-      break;
-    case D3DBLEND_BOTHSRCALPHA:
-      for (int l = 0; l < kLanes; ++l) out[l] = source_side ? src[3][l] : 1.0f - src[3][l];
-      break;
-    case D3DBLEND_BOTHINVSRCALPHA:
-      for (int l = 0; l < kLanes; ++l) out[l] = source_side ? 1.0f - src[3][l] : src[3][l];
-      break;
-    case D3DBLEND_BLENDFACTOR:
-      for (int l = 0; l < kLanes; ++l) out[l] = constant[c];
-      break;
-    case D3DBLEND_INVBLENDFACTOR:
-      for (int l = 0; l < kLanes; ++l) out[l] = 1.0f - constant[c];
-      break;
-    default:
-      for (int l = 0; l < kLanes; ++l) out[l] = source_side ? 1.0f : 0.0f;
-      break;
+// Linear 0..1 red, green and blue to sRGB (alpha unchanged).
+void encode_srgb(v8f* rgba) {
+  for (int c = 0; c < 3; ++c) {
+    float v[kLanes];
+    store8(v, rgba[c]);
+    for (float& x : v) x = x <= 0.0031308f ? x * 12.92f : 1.055f * powf(x, 1.0f / 2.4f) - 0.055f;
+    rgba[c] = load8(v);
   }
 }
 
-void op_lanes(uint8_t op, const float* s, const float* fs, const float* d, const float* fd, float* out) {
+// Factor of one channel for all lanes (c < 3 colour, 3 alpha).
+v8f factor_lanes(uint8_t f, int c, bool source_side, const v8f* src, const v8f* dst, const float* constant) {
+  v8f one = splat(1.0f);
+  switch (f) {
+    case D3DBLEND_ZERO: return splat(0.0f);
+    case D3DBLEND_ONE: return one;
+    case D3DBLEND_SRCCOLOR: return src[c];
+    case D3DBLEND_INVSRCCOLOR: return one - src[c];
+    case D3DBLEND_SRCALPHA: return src[3];
+    case D3DBLEND_INVSRCALPHA: return one - src[3];
+    case D3DBLEND_DESTALPHA: return dst[3];
+    case D3DBLEND_INVDESTALPHA: return one - dst[3];
+    case D3DBLEND_DESTCOLOR: return dst[c];
+    case D3DBLEND_INVDESTCOLOR: return one - dst[c];
+    case D3DBLEND_SRCALPHASAT: return c == 3 ? one : min8(src[3], one - dst[3]);
+    case D3DBLEND_BOTHSRCALPHA: return source_side ? src[3] : one - src[3];
+    case D3DBLEND_BOTHINVSRCALPHA: return source_side ? one - src[3] : src[3];
+    case D3DBLEND_BLENDFACTOR: return splat(constant[c]);
+    case D3DBLEND_INVBLENDFACTOR: return splat(1.0f - constant[c]);
+    default: return source_side ? one : splat(0.0f);
+  }
+}
+
+v8f op_lanes(uint8_t op, v8f s, v8f fs, v8f d, v8f fd) {
   switch (op) {
-    case D3DBLENDOP_SUBTRACT:
-      for (int l = 0; l < kLanes; ++l) out[l] = s[l] * fs[l] - d[l] * fd[l];
-      break;
-    case D3DBLENDOP_REVSUBTRACT:
-      for (int l = 0; l < kLanes; ++l) out[l] = d[l] * fd[l] - s[l] * fs[l];
-      break;
-    case D3DBLENDOP_MIN:
-      for (int l = 0; l < kLanes; ++l) out[l] = std::min(s[l], d[l]);
-      break;
-    case D3DBLENDOP_MAX:
-      for (int l = 0; l < kLanes; ++l) out[l] = std::max(s[l], d[l]);
-      break;
-    default:
-      for (int l = 0; l < kLanes; ++l) out[l] = s[l] * fs[l] + d[l] * fd[l];
-      break;
+    case D3DBLENDOP_SUBTRACT: return s * fs - d * fd;
+    case D3DBLENDOP_REVSUBTRACT: return d * fd - s * fs;
+    case D3DBLENDOP_MIN: return min8(s, d);
+    case D3DBLENDOP_MAX: return max8(s, d);
+    default: return s * fs + d * fd;
   }
 }
 
 // Blends clamped source colours with packed destinations into packed results.
-void blend_lanes(const DrawState& s, const float (*src)[kLanes], const uint32_t* dst_packed, uint32_t* result) {
-  float dst[4][kLanes];
-  for (int l = 0; l < kLanes; ++l) {
-    uint32_t d = dst_packed[l];
-    dst[0][l] = float((d >> 16) & 0xFF) * (1.0f / 255.0f);
-    dst[1][l] = float((d >> 8) & 0xFF) * (1.0f / 255.0f);
-    dst[2][l] = float(d & 0xFF) * (1.0f / 255.0f);
-    dst[3][l] = s.target_alpha_one ? 1.0f : float(d >> 24) * (1.0f / 255.0f);
-  }
-  float res[4][kLanes];
+v8u blend_lanes(const DrawState& s, const v8f* src, v8u d, bool srgb) {
+  v8f dst[4] = {channel8(d, 16), channel8(d, 8), channel8(d, 0),
+                s.target_alpha_one ? splat(1.0f) : channel8(d, 24)};
+  v8f res[4];
   for (int c = 0; c < 4; ++c) {
     bool alpha = c == 3;
     uint8_t sb = alpha && s.separate_alpha ? s.src_blend_alpha : s.src_blend;
     uint8_t db = alpha && s.separate_alpha ? s.dst_blend_alpha : s.dst_blend;
     uint8_t op = alpha && s.separate_alpha ? s.blend_op_alpha : s.blend_op;
     bool both = sb == D3DBLEND_BOTHSRCALPHA || sb == D3DBLEND_BOTHINVSRCALPHA;
-    float fs[kLanes], fd[kLanes];
-    factor_lanes(sb, c, true, src, dst, s.blend_factor, fs);
-    factor_lanes(both ? sb : db, c, false, src, dst, s.blend_factor, fd);
-    op_lanes(op, src[c], fs, dst[c], fd, res[c]);
+    v8f fs = factor_lanes(sb, c, true, src, dst, s.blend_factor);
+    v8f fd = factor_lanes(both ? sb : db, c, false, src, dst, s.blend_factor);
+    res[c] = op_lanes(op, src[c], fs, dst[c], fd);
   }
-  for (int l = 0; l < kLanes; ++l)
-    result[l] =
-        (to_byte(res[3][l]) << 24) | (to_byte(res[0][l]) << 16) | (to_byte(res[1][l]) << 8) | to_byte(res[2][l]);
+  if (srgb) {
+    for (v8f& r : res) r = sat8(r);
+    encode_srgb(res);
+  }
+  return pack8(res[0], res[1], res[2], res[3]);
 }
 
 }  // namespace
@@ -339,18 +303,10 @@ void MergeContext::run(PixelBatch& batch, const int* px, const int* py, const ui
   uint32_t any = 0;
   for (unsigned smp = 0; smp < samples_; ++smp) any |= cover[smp];
   if (!any) return;
-  float src[4][kLanes];
+  v8f src[4] = {sat8(load8(out.c[0])), sat8(load8(out.c[1])), sat8(load8(out.c[2])), sat8(load8(out.c[3]))};
+  if (s.srgb_write && !s.blend) encode_srgb(src);
   uint32_t packed[kLanes];
-  for (int c = 0; c < 4; ++c)
-    for (int l = 0; l < kLanes; ++l) {
-      float v = out.c[c][l];
-      src[c][l] = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
-    }
-  if (!s.blend) {
-    for (int l = 0; l < kLanes; ++l)
-      packed[l] =
-          (to_byte(src[3][l]) << 24) | (to_byte(src[0][l]) << 16) | (to_byte(src[1][l]) << 8) | to_byte(src[2][l]);
-  }
+  if (!s.blend) store8u(packed, pack8(src[0], src[1], src[2], src[3]));
   for (unsigned smp = 0; smp < samples_; ++smp) {
     uint32_t m = cover[smp];
     if (!m) continue;
@@ -360,7 +316,7 @@ void MergeContext::run(PixelBatch& batch, const int* px, const int* py, const ui
       px_ptr[l] = (m >> l) & 1 ? &base[(size_t(py[l]) * width + px[l]) * samples_ + smp] : nullptr;
       dst_packed[l] = px_ptr[l] ? *px_ptr[l] : 0u;
     }
-    if (s.blend) blend_lanes(s, src, dst_packed, packed);
+    if (s.blend) store8u(packed, blend_lanes(s, src, load8u(dst_packed), s.srgb_write));
     for (int l = 0; l < kLanes; ++l)
       if (px_ptr[l]) *px_ptr[l] = ((packed[l] & ~keep_bits) | (dst_packed[l] & keep_bits)) | force;
   }

@@ -90,6 +90,7 @@ struct SamplerSetup {
   int max_level = 0;
   float lod_bias = 0;
   float border[4] = {0, 0, 0, 0};  // r, g, b, a
+  bool srgb = false;               // decode texels from sRGB before filtering
   bool needs_lod() const;
 };
 
@@ -147,6 +148,8 @@ struct DrawState {
   // Texture content copied at the draw because it is also the draw's render target.
   std::vector<uint32_t> snapshot[kStages];
   bool lod_needed[kStages] = {};  // stages whose sampler needs derivatives
+  uint8_t wrap[kStages] = {};     // cylindrical wrapping (D3DWRAP_U/V/W) of each stage's coordinates
+  bool srgb_write = false;        // encode the written colour to sRGB
   uint8_t texcoords_needed = 0;   // stages whose coordinates are interpolated
 
   // Fog.

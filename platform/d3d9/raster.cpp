@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/d3d9/lanes.h"
 #include "platform/d3d9/output_merger.h"
 #include "platform/d3d9/resources.h"
 
@@ -151,13 +152,13 @@ struct Interpolator {
   void fill(const DrawState& s, PixelBatch& b, const float* px, const float* py, float* w_out, float* fog_out,
             float* z_center) const {
     float dx[kLanes], dy[kLanes], w[kLanes];
-    for (int l = 0; l < kLanes; ++l) {
-      dx[l] = px[l] - setup.x0;
-      dy[l] = py[l] - setup.y0;
-      w[l] = 1.0f / iw.at(dx[l], dy[l]);
-      z_center[l] = z.at(dx[l], dy[l]);
-      w_out[l] = w[l];
-    }
+    v8f vdx = load8(px) - splat(setup.x0), vdy = load8(py) - splat(setup.y0);
+    store8(dx, vdx);
+    store8(dy, vdy);
+    v8f vw = splat(1.0f) / (splat(iw.f0) + splat(iw.fx) * vdx + splat(iw.fy) * vdy);
+    store8(w, vw);
+    store8(w_out, vw);
+    store8(z_center, splat(z.f0) + splat(z.fx) * vdx + splat(z.fy) * vdy);
     for (int g = 0; g < kGroups; ++g) {
       if (!(used & (1u << g))) continue;
       const AttributeGroup& a = groups[g];
@@ -167,7 +168,7 @@ struct Interpolator {
           for (int l = 0; l < kLanes; ++l) out[l] = a.value[c];
         } else {
           const Plane pl = a.plane[c];
-          for (int l = 0; l < kLanes; ++l) out[l] = (pl.f0 + pl.fx * dx[l] + pl.fy * dy[l]) * w[l];
+          store8(out, (splat(pl.f0) + splat(pl.fx) * vdx + splat(pl.fy) * vdy) * vw);
         }
       }
       // Analytic derivatives of the coordinates for the level of detail.
@@ -216,6 +217,14 @@ void setup_groups(Interpolator& in, const DrawState& s, const ClipVertex* v[3], 
     float vals[3][4];
     for (int i = 0; i < 3; ++i) vertex_group(*v[i], g, vals[i]);
     bool flat = flat_vertex >= 0 && (g == kGroupDiffuse || g == kGroupSpecular);
+    if (g >= kGroupTex && g < kGroupFog) {
+      // Cylindrical wrapping: interpolate the shorter way round in each wrapped component.
+      uint8_t wrap = s.wrap[g - kGroupTex];
+      for (int c = 0; c < 3; ++c) {
+        if (!(wrap & (1u << c))) continue;
+        for (int k = 1; k < 3; ++k) vals[k][c] -= std::floor(vals[k][c] - vals[0][c] + 0.5f);
+      }
+    }
     bool equal = std::memcmp(vals[0], vals[1], 16) == 0 && std::memcmp(vals[0], vals[2], 16) == 0;
     a.constant = flat || equal;
     if (a.constant) {

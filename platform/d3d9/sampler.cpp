@@ -2,7 +2,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <cstring>
+
 #include "platform/d3d9/fixed_function.h"
+#include "platform/d3d9/lanes.h"
 
 namespace platform::d3d9 {
 
@@ -55,6 +58,8 @@ inline void fetch(const StageSetup& st, int level, int x, int y, float out[4]) {
   out[1] = float((p >> 8) & 0xFF) * (1.0f / 255.0f);
   out[2] = float(p & 0xFF) * (1.0f / 255.0f);
   out[3] = t.alpha_one ? 1.0f : float(p >> 24) * (1.0f / 255.0f);
+  if (st.sampler.srgb)
+    for (int c = 0; c < 3; ++c) out[c] = out[c] <= 0.04045f ? out[c] / 12.92f : powf((out[c] + 0.055f) / 1.055f, 2.4f);
 }
 
 inline void sample_level(const StageSetup& st, int level, bool linear, float u, float v, float out[4]) {
@@ -114,27 +119,36 @@ inline void gather(const StageSetup& st, int level, const int* x, const int* y, 
   if (t.alpha_one)
     for (int l = 0; l < kLanes; ++l)
       if (x[l] >= 0 && y[l] >= 0) p[l] |= 0xFF000000u;
-  for (int l = 0; l < kLanes; ++l) {
-    out[0][l] = float((p[l] >> 16) & 0xFF) * (1.0f / 255.0f);
-    out[1][l] = float((p[l] >> 8) & 0xFF) * (1.0f / 255.0f);
-    out[2][l] = float(p[l] & 0xFF) * (1.0f / 255.0f);
-    out[3][l] = float(p[l] >> 24) * (1.0f / 255.0f);
-  }
+  v8u packed = load8u(p);
+  store8(out[0], channel8(packed, 16));
+  store8(out[1], channel8(packed, 8));
+  store8(out[2], channel8(packed, 0));
+  store8(out[3], channel8(packed, 24));
+  if (st.sampler.srgb)
+    for (int c = 0; c < 3; ++c)
+      for (int l = 0; l < kLanes; ++l) {
+        float v = out[c][l];
+        out[c][l] = v <= 0.04045f ? v / 12.92f : powf((v + 0.055f) / 1.055f, 2.4f);
+      }
 }
 
 // One level for all lanes, without a level of detail.
 void sample_lanes(const StageSetup& st, int level, bool linear, const float* u, const float* v, uint32_t lanes,
                   float out[4][kLanes]) {
   int w = int(st.texture.width[level]), h = int(st.texture.height[level]);
-  float fx[kLanes], fy[kLanes];
+  // Texel positions, their floors (saturated far outside so addressing stays exact) and weights.
+  v8f uu = load8(u), vv = load8(v);
+  uu = uu == uu ? uu : splat(0.0f);
+  vv = vv == vv ? vv : splat(0.0f);
+  v8f off = splat(linear ? 0.5f : 0.0f);
+  v8f fx = max8(min8(uu * splat(float(w)) - off, splat(1.0e8f)), splat(-1.0e8f));
+  v8f fy = max8(min8(vv * splat(float(h)) - off, splat(1.0e8f)), splat(-1.0e8f));
+  v8i tx = __builtin_convertvector(fx, v8i), ty = __builtin_convertvector(fy, v8i);
+  tx += (v8i)(__builtin_convertvector(tx, v8f) > fx);  // true is -1: round toward minus infinity
+  ty += (v8i)(__builtin_convertvector(ty, v8f) > fy);
   int ix[kLanes], iy[kLanes];
-  for (int l = 0; l < kLanes; ++l) {
-    float uu = std::isfinite(u[l]) ? u[l] : 0.0f, vv = std::isfinite(v[l]) ? v[l] : 0.0f;
-    fx[l] = uu * float(w) - (linear ? 0.5f : 0.0f);
-    fy[l] = vv * float(h) - (linear ? 0.5f : 0.0f);
-    ix[l] = texel_floor(fx[l]);
-    iy[l] = texel_floor(fy[l]);
-  }
+  std::memcpy(ix, &tx, sizeof ix);
+  std::memcpy(iy, &ty, sizeof iy);
   int ax[kLanes], ay[kLanes];
   if (!linear) {
     address_all(ix, w, st.sampler.address_u, ax);
@@ -142,15 +156,11 @@ void sample_lanes(const StageSetup& st, int level, bool linear, const float* u, 
     gather(st, level, ax, ay, lanes, out);
     return;
   }
+  v8f wx = fx - __builtin_convertvector(tx, v8f), wy = fy - __builtin_convertvector(ty, v8f);
   int bx[kLanes], by[kLanes], ix1[kLanes], iy1[kLanes];
-  float wx[kLanes], wy[kLanes];
   for (int l = 0; l < kLanes; ++l) {
     ix1[l] = ix[l] + 1;
     iy1[l] = iy[l] + 1;
-    wx[l] = fx[l] - float(ix[l]);
-    wy[l] = fy[l] - float(iy[l]);
-    if (!(wx[l] >= 0.0f && wx[l] < 1.0f)) wx[l] = 0.0f;
-    if (!(wy[l] >= 0.0f && wy[l] < 1.0f)) wy[l] = 0.0f;
   }
   address_all(ix, w, st.sampler.address_u, ax);
   address_all(ix1, w, st.sampler.address_u, bx);
@@ -161,12 +171,12 @@ void sample_lanes(const StageSetup& st, int level, bool linear, const float* u, 
   gather(st, level, bx, ay, lanes, t10);
   gather(st, level, ax, by, lanes, t01);
   gather(st, level, bx, by, lanes, t11);
-  for (int c = 0; c < 4; ++c)
-    for (int l = 0; l < kLanes; ++l) {
-      float top = t00[c][l] + (t10[c][l] - t00[c][l]) * wx[l];
-      float bottom = t01[c][l] + (t11[c][l] - t01[c][l]) * wx[l];
-      out[c][l] = top + (bottom - top) * wy[l];
-    }
+  for (int c = 0; c < 4; ++c) {
+    v8f a = load8(t00[c]), b = load8(t10[c]), cc = load8(t01[c]), d = load8(t11[c]);
+    v8f top = a + (b - a) * wx;
+    v8f bottom = cc + (d - cc) * wx;
+    store8(out[c], top + (bottom - top) * wy);
+  }
 }
 
 }  // namespace

@@ -453,3 +453,38 @@ TEST(States, DefaultsAndPersistence) {
   EXPECT_EQ(back[7], 8.0f);
   EXPECT_EQ(d->SetPixelShaderConstantF(223, c, 2), D3DERR_INVALIDCALL);
 }
+
+TEST(Texture, SrgbDecodeOnReadAndEncodeOnWrite) {
+  TestDevice d(DeviceOptions{4, 4});
+  IDirect3DTexture9* t = make_texture(d.get(), 1, 1, 1, 0, {0xFFBC8000});
+  texture_only(d.get(), t);
+  draw_rect(d.get(), 0, 0, 4, 4, 0, 0, 1, 1);
+  EXPECT_EQ(d.pixels()[5], 0xFFBC8000u);
+  // Decoding 0xBC gives about 0.5 (0x80); 0x80 decodes to about 0.216 (0x37).
+  d->SetSamplerState(0, D3DSAMP_SRGBTEXTURE, TRUE);
+  draw_rect(d.get(), 0, 0, 4, 4, 0, 0, 1, 1);
+  EXPECT_EQ(d.pixels()[5], 0xFF803700u) << std::hex << d.pixels()[5];
+  // Encoding on write turns it back.
+  d->SetRenderState(D3DRS_SRGBWRITEENABLE, TRUE);
+  draw_rect(d.get(), 0, 0, 4, 4, 0, 0, 1, 1);
+  EXPECT_EQ(d.pixels()[5], 0xFFBC8000u) << std::hex << d.pixels()[5];
+  t->Release();
+}
+
+TEST(Texture, CylindricalWrappingTakesTheShortWayRound) {
+  // u runs from 0.9 to 1.1 across the rectangle; wrapped, 0.9 to 0.1 takes the same short path.
+  for (bool wrap : {false, true}) {
+    TestDevice d(DeviceOptions{8, 1});
+    std::vector<uint32_t> texels(8);
+    for (int i = 0; i < 8; ++i) texels[i] = 0xFF000000u | uint32_t(i * 0x20);
+    IDirect3DTexture9* t = make_texture(d.get(), 8, 1, 1, 0, texels);
+    texture_only(d.get(), t);
+    if (wrap) d->SetRenderState(D3DRS_WRAP0, D3DWRAP_U);
+    draw_rect(d.get(), 0, 0, 8, 1, 0.9f, 0, wrap ? 0.1f : 1.1f, 1);
+    std::vector<uint32_t> px = d.pixels();
+    // Pixel 1 at u 0.925 reads texel 7; pixel 6 at u 1.05 (0.05) reads texel 0.
+    EXPECT_EQ(px[1], texels[7]) << wrap;
+    EXPECT_EQ(px[6], texels[0]) << wrap;
+    t->Release();
+  }
+}
