@@ -134,18 +134,22 @@ TEST(PlayerUnderXvfb, SetupWindowStartMainWindowAndEscape) {
   write_png(out + "xvfb_setup_client.png", client, 294, 175);
   EXPECT_EQ(differing(client, golden), 0) << "compare xvfb_setup_client.png with " << golden_path;
 
-  // Start: the main window of the default mode (client 630 x 451) shows the cleared frames.
+  // The resolution list opened with the mouse and "800x600x32" picked, then Start: the main
+  // window's client area is 790 x 571 and shows the cleared frames.
+  ASSERT_TRUE(x.xdotool({"mousemove", "190", "60", "click", "1"}));
+  ASSERT_TRUE(wait_until(5.0, [&] { return x.grab().at(250, 90) == WHITE; })) << "the list did not open";
+  ASSERT_TRUE(x.xdotool({"mousemove", "190", "94", "click", "1"}));
   ASSERT_TRUE(x.xdotool({"mousemove", "45", "150", "click", "1"}));
   Screenshot playing;
   // Loading shows its bar first; the played frames are cleared all over.
-  const std::vector<uint32_t> black(630 * 451, 0);
+  const std::vector<uint32_t> black(790 * 571, 0);
   bool cleared = wait_until(60.0, [&] {
     playing = x.grab();
-    return playing.at(630, 0) == WHITE && playing.at(0, 451) == WHITE &&
-           differing(playing.region(0, 0, 630, 451), black) == 0;
+    return playing.at(790, 0) == WHITE && playing.at(0, 571) == WHITE &&
+           differing(playing.region(0, 0, 790, 571), black) == 0;
   });
   write_png(out + "xvfb_main_window.png", playing.pixels, playing.width, playing.height);
-  ASSERT_TRUE(cleared) << "no cleared main window of 630 x 451; see xvfb_main_window.png";
+  ASSERT_TRUE(cleared) << "no cleared main window of 790 x 571; see xvfb_main_window.png";
 
   ASSERT_TRUE(x.xdotool({"mousemove", "300", "200", "key", "Escape"}));
   ChildResult r = wait_child(player, 30.0);
