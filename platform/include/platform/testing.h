@@ -23,6 +23,11 @@ struct InputEvent {
   std::string window_class;  // Click / Close: the top-level window, named by its class
   int x = 0, y = 0;          // Click: client coordinates in that window
 };
+// Events are delivered in frame order (ties in the given order) whenever the queue or the
+// key state is read. Key events go to the active top-level window; a click or close whose
+// window does not exist when its message is taken is dropped. Installing a script (even an
+// empty one, which clear_input_script does) switches off the default headless script that
+// clicks the setup window's Start button.
 void set_input_script(std::vector<InputEvent> events);
 void clear_input_script();
 
