@@ -91,7 +91,6 @@ Device::~Device() {
   for (auto& s : streams_) rebind(s.buffer, static_cast<VertexBuffer*>(nullptr));
   rebind(indices_, static_cast<IndexBuffer*>(nullptr));
   rebind(declaration_, static_cast<VertexDeclaration*>(nullptr));
-  rebind(fvf_declaration_, static_cast<VertexDeclaration*>(nullptr));
   rebind(vertex_shader_, static_cast<VertexShader*>(nullptr));
   rebind(pixel_shader_, static_cast<PixelShader*>(nullptr));
   rebind(render_target_, static_cast<Surface*>(nullptr));
@@ -611,6 +610,7 @@ HRESULT Device::SetFVF(DWORD fvf) {
   FvfLayout layout;
   if (fvf != 0 && !describe_fvf(fvf, &layout)) return D3DERR_INVALIDCALL;
   fvf_ = fvf;
+  fvf_layout_ = std::move(layout);
   rebind(declaration_, static_cast<VertexDeclaration*>(nullptr));
   return D3D_OK;
 }
@@ -626,6 +626,7 @@ HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9* decl) {
   if (d && d->device() != this) return D3DERR_INVALIDCALL;
   rebind(declaration_, d);
   fvf_ = 0;
+  fvf_layout_ = FvfLayout();
   return D3D_OK;
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/d3d9/fvf.h"
 #include "platform/d3d9/pipeline.h"
 #include "platform/d3d9/renderer.h"
 #include "platform/d3d9/resources.h"
@@ -153,11 +154,13 @@ class Device final : public IDirect3DDevice9 {
   IndexBuffer* indices_ = nullptr;
   DWORD fvf_ = 0;
   VertexDeclaration* declaration_ = nullptr;
-  VertexDeclaration* fvf_declaration_ = nullptr;  // the declaration SetFVF implies
   VertexShader* vertex_shader_ = nullptr;
   PixelShader* pixel_shader_ = nullptr;
   float vs_constants_[kVertexConstants][4] = {};
   float ps_constants_[kPixelConstants][4] = {};
+  FvfLayout fvf_layout_;  // the elements SetFVF implies
+  std::vector<int32_t> screen_of_;              // draw scratch: screen vertex of each clip vertex
+  std::vector<uint32_t> clip_index_of_screen_;  // draw scratch: the reverse
   std::vector<uint32_t> last_frame_;
   std::vector<uint32_t> resolve_scratch_;
 };

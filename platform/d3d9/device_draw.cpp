@@ -78,14 +78,13 @@ int32_t snap(float v) {
 
 bool Device::build_input(const Source& src, VertexInput& input) const {
   const std::vector<D3DVERTEXELEMENT9>* elements;
-  FvfLayout layout;
   if (declaration_) {
     elements = &declaration_->elements;
   } else {
-    if (!describe_fvf(fvf_, &layout)) return false;
-    elements = &layout.elements;
-    input.pretransformed = layout.pretransformed;
+    elements = &fvf_layout_.elements;
+    input.pretransformed = fvf_layout_.pretransformed;
   }
+  input.elements.reserve(elements->size());
   for (const D3DVERTEXELEMENT9& e : *elements) {
     StreamElement se;
     se.type = e.Type;
@@ -362,7 +361,8 @@ HRESULT Device::draw(D3DPRIMITIVETYPE type, UINT count, const Source& source, co
   const D3DVIEWPORT9& vp = viewport_;
   float half_w = float(vp.Width) * 0.5f, half_h = float(vp.Height) * 0.5f;
   float z_scale = vp.MaxZ - vp.MinZ;
-  std::vector<int32_t> screen_of(r.clip.size(), -1);
+  std::vector<int32_t>& screen_of = screen_of_;
+  screen_of.assign(r.clip.size(), -1);
   bool pre = input.pretransformed;
   auto project = [&](uint32_t ci) -> int32_t {
     if (ci < screen_of.size() && screen_of[ci] >= 0) return screen_of[ci];
@@ -392,7 +392,8 @@ HRESULT Device::draw(D3DPRIMITIVETYPE type, UINT count, const Source& source, co
     return idx;
   };
   // Screen vertices keep clip indices until the end, as r.clip may grow while clipping.
-  std::vector<uint32_t> clip_index_of_screen;
+  std::vector<uint32_t>& clip_index_of_screen = clip_index_of_screen_;
+  clip_index_of_screen.clear();
   auto project_keep = [&](uint32_t ci) {
     size_t before = r.screen.size();
     int32_t idx = project(ci);

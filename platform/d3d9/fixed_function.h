@@ -29,7 +29,7 @@ class FixedVertexStage final : public VertexStage {
   void process(const VertexInput& input, uint32_t first, uint32_t count, ClipVertex* out) const override;
 
  private:
-  Setup setup_;
+  const Setup& setup_;  // outlives the stage (both live for one draw call)
 };
 
 // The texture-stage combiner.

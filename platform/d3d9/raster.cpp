@@ -416,8 +416,8 @@ void draw_line(const DrawRecord& r, const Prim& p, Surface* color, Surface* dept
   if (len != 0) {
     // Pixels whose centre line the segment crosses, from the start up to (not including) the end.
     int step = len > 0 ? 1 : -1;
-    int first = len > 0 ? int(std::ceil(major_a - 0.5f)) : int(std::floor(major_a + 0.5f));
-    int last = len > 0 ? int(std::ceil(major_b - 0.5f)) : int(std::floor(major_b + 0.5f));
+    int first = len > 0 ? int(std::ceil(major_a)) : int(std::floor(major_a));
+    int last = len > 0 ? int(std::ceil(major_b)) : int(std::floor(major_b));
     for (int m = first; m != last; m += step) {
       float tt = (float(m) - major_a) / len;
       float minor = x_major ? ay + dy * tt : ax + dx * tt;

@@ -188,8 +188,11 @@ TEST(Clipping, NearPlaneAndGuardBandKeepTheVisiblePart) {
   d->GetDepthStencilSurface(&ds);
   std::vector<uint32_t> depth = platform::d3d9::testing::read_depth(ds);
   ds->Release();
-  for (size_t i = 0; i < px.size(); ++i)
-    if (px[i] == 0xFFFF0000) EXPECT_LE(depth[i], 0xFFFFFFu);
+  for (size_t i = 0; i < px.size(); ++i) {
+    if (px[i] == 0xFFFF0000) {
+      EXPECT_LE(depth[i], 0xFFFFFFu);
+    }
+  }
   // z reaches 0 half-way from the bottom-left vertex: the bottom-left corner is cut away.
   // Rows 1 to 8 remain (row 0 lies on the sloped top edge, which is not a top edge).
   for (int y = 0; y < 16; ++y) {
@@ -283,4 +286,57 @@ TEST(Threads, FramesAreBitIdenticalForAnyWorkerCount) {
   platform::testing::set_worker_threads(0);
   expect_image(all, one, 200, 150, "threads_all");
   expect_image(three, one, 200, 150, "threads_three");
+}
+
+TEST(Lines, PixelsAlongTheMajorAxisAndTheLastPixelState) {
+  struct Case {
+    float x0, y0, x1, y1;
+    BOOL last_pixel;
+    std::vector<std::pair<int, int>> pixels;
+  };
+  const Case cases[] = {
+      {1, 1, 5, 1, FALSE, {{1, 1}, {2, 1}, {3, 1}, {4, 1}}},
+      {1, 1, 5, 1, TRUE, {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}}},
+      {5, 2, 1, 2, FALSE, {{5, 2}, {4, 2}, {3, 2}, {2, 2}}},
+      {1, 1, 4, 4, FALSE, {{1, 1}, {2, 2}, {3, 3}}},
+      {2, 0, 2, 3, FALSE, {{2, 0}, {2, 1}, {2, 2}}},
+      {0.4f, 1.2f, 6.4f, 3.2f, FALSE, {{1, 1}, {2, 2}, {3, 2}, {4, 2}, {5, 3}, {6, 3}}},
+  };
+  for (const Case& c : cases) {
+    TestDevice d(DeviceOptions{8, 6});
+    untextured(d.get());
+    d->SetRenderState(D3DRS_LASTPIXEL, c.last_pixel);
+    d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    ScreenVertex v[2] = {{c.x0, c.y0, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {c.x1, c.y1, 0.5f, 1, 0xFFFFFFFF, 0, 0}};
+    d->SetFVF(kScreenFvf);
+    d->BeginScene();
+    ASSERT_EQ(d->DrawPrimitiveUP(D3DPT_LINELIST, 1, v, sizeof(ScreenVertex)), D3D_OK);
+    d->EndScene();
+    std::vector<uint32_t> px = d.pixels();
+    std::vector<uint32_t> want = mask_image(8, 6, 0xFF000000, c.pixels, 0xFFFFFFFF);
+    EXPECT_EQ(px, want) << c.x0 << "," << c.y0 << " -> " << c.x1 << "," << c.y1 << "\n" << ascii(px, 8);
+  }
+}
+
+TEST(Lines, WireframeAndPointFillDrawTheEdgesAndVertices) {
+  TestDevice d(DeviceOptions{8, 8});
+  untextured(d.get());
+  d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  d->SetRenderState(D3DRS_FILLMODE, D3DFILL_POINT);
+  d->BeginScene();
+  draw_screen_triangle(d.get(), 1, 1, 6, 1, 1, 6, 0xFFFFFFFF);
+  d->EndScene();
+  EXPECT_EQ(d.pixels(), mask_image(8, 8, 0xFF000000, {{1, 1}, {6, 1}, {1, 6}}, 0xFFFFFFFF));
+  d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  d->SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
+  d->BeginScene();
+  draw_screen_triangle(d.get(), 1, 1, 6, 1, 1, 6, 0xFFFFFFFF);
+  d->EndScene();
+  std::vector<uint32_t> px = d.pixels();
+  // The top and left edges are there, the inside is not.
+  for (int x = 1; x < 6; ++x) EXPECT_EQ(px[1 * 8 + x], 0xFFFFFFFFu) << x;
+  for (int y = 1; y < 6; ++y) EXPECT_EQ(px[y * 8 + 1], 0xFFFFFFFFu) << y;
+  EXPECT_EQ(px[2 * 8 + 2], 0xFF000000u);
+  EXPECT_EQ(px[3 * 8 + 4], 0xFFFFFFFFu);  // on the diagonal
+  save_on_failure(px, 8, 8, "wireframe");
 }
