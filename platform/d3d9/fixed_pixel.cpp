@@ -19,7 +19,7 @@ struct Registers {
 
 // Argument with its modifiers: rgb (alpha false) or the alpha channel (alpha true). Returns
 // the register itself when no modifier applies, else `scratch` filled.
-const Reg& read_arg(const Registers& r, uint8_t arg, bool alpha, Reg& scratch) {
+QV_LANE_INLINE const Reg& read_arg(const Registers& r, uint8_t arg, bool alpha, Reg& scratch) {
   const Reg* src;
   switch (arg & D3DTA_SELECTMASK) {
     case D3DTA_DIFFUSE: src = &r.diffuse; break;
@@ -42,7 +42,7 @@ const Reg& read_arg(const Registers& r, uint8_t arg, bool alpha, Reg& scratch) {
 }
 
 // One operation on channels [c0, c1) of the result; a1_alpha is arg1's alpha channel.
-void apply_op(uint8_t op, const Registers& r, const Reg& a0, const Reg& a1, const Reg& a2, const float* a1_alpha,
+QV_LANE_INLINE void apply_op(uint8_t op, const Registers& r, const Reg& a0, const Reg& a1, const Reg& a2, const float* a1_alpha,
               int c0, int c1, Reg& out) {
   const v8f one = splat(1.0f), half = splat(0.5f);
   const v8f ad = load8(r.diffuse[3]), at = load8(r.texture[3]), af = load8(r.factor[3]), ac = load8(r.current[3]);
@@ -78,7 +78,7 @@ void apply_op(uint8_t op, const Registers& r, const Reg& a0, const Reg& a1, cons
   }
 }
 
-void fill_constant(Reg& r, const float v[4]) {
+QV_LANE_INLINE void fill_constant(Reg& r, const float v[4]) {
   for (int c = 0; c < 4; ++c)
     for (int l = 0; l < kLanes; ++l) r[c][l] = v[c];
 }
@@ -90,7 +90,9 @@ const FixedPixelStage& FixedPixelStage::instance() {
   return stage;
 }
 
-void FixedPixelStage::shade(const DrawState& s, PixelBatch& b) const {
+namespace {
+
+QV_LANE_CLONES void combine(const DrawState& s, PixelBatch& b) {
   // Only the registers some stage reads are set up.
   bool use_factor = false, use_temp = false, use_specular = s.specular_add;
   for (int st = 0; st < s.stage_count; ++st) {
@@ -205,5 +207,9 @@ void FixedPixelStage::shade(const DrawState& s, PixelBatch& b) const {
   std::memcpy(b.lanes.out_color.c, r.current, sizeof(Reg));
   b.lanes.killed = 0;
 }
+
+}  // namespace
+
+void FixedPixelStage::shade(const DrawState& s, PixelBatch& b) const { combine(s, b); }
 
 }  // namespace platform::d3d9

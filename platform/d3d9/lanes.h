@@ -8,6 +8,13 @@
 // The vectors only pass between inline functions of one file.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
+// The hot functions of the pixel path are compiled twice, for the baseline and for AVX2,
+// and the loader picks one for the CPU. Both use the same IEEE operations in the same
+// order (no fused multiply-add), so the pictures are the same bit for bit.
+#define QV_LANE_CLONES __attribute__((target_clones("avx2", "default")))
+// Helpers of those functions, inlined into each copy.
+#define QV_LANE_INLINE inline __attribute__((always_inline))
+
 namespace platform::d3d9 {
 
 typedef float v8f __attribute__((vector_size(32)));

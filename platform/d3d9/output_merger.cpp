@@ -52,7 +52,7 @@ float fog_factor(const DrawState& s, float d) {
 }
 
 // A compare function over all lanes, as a lane mask.
-uint32_t compare_lanes(uint8_t func, const uint32_t* a, const uint32_t* b) {
+QV_LANE_INLINE uint32_t compare_lanes(uint8_t func, const uint32_t* a, const uint32_t* b) {
   uint32_t m = 0;
   switch (func) {
     case D3DCMP_NEVER:
@@ -93,7 +93,7 @@ void encode_srgb(v8f* rgba) {
 }
 
 // Factor of one channel for all lanes (c < 3 colour, 3 alpha).
-v8f factor_lanes(uint8_t f, int c, bool source_side, const v8f* src, const v8f* dst, const float* constant) {
+QV_LANE_INLINE v8f factor_lanes(uint8_t f, int c, bool source_side, const v8f* src, const v8f* dst, const float* constant) {
   v8f one = splat(1.0f);
   switch (f) {
     case D3DBLEND_ZERO: return splat(0.0f);
@@ -115,7 +115,7 @@ v8f factor_lanes(uint8_t f, int c, bool source_side, const v8f* src, const v8f* 
   }
 }
 
-v8f op_lanes(uint8_t op, v8f s, v8f fs, v8f d, v8f fd) {
+QV_LANE_INLINE v8f op_lanes(uint8_t op, v8f s, v8f fs, v8f d, v8f fd) {
   switch (op) {
     case D3DBLENDOP_SUBTRACT: return s * fs - d * fd;
     case D3DBLENDOP_REVSUBTRACT: return d * fd - s * fs;
@@ -126,7 +126,7 @@ v8f op_lanes(uint8_t op, v8f s, v8f fs, v8f d, v8f fd) {
 }
 
 // Blends clamped source colours with packed destinations into packed results.
-v8u blend_lanes(const DrawState& s, const v8f* src, v8u d, bool srgb) {
+QV_LANE_INLINE v8u blend_lanes(const DrawState& s, const v8f* src, v8u d, bool srgb) {
   v8f dst[4] = {channel8(d, 16), channel8(d, 8), channel8(d, 0),
                 s.target_alpha_one ? splat(1.0f) : channel8(d, 24)};
   v8f res[4];
@@ -191,7 +191,7 @@ void MergeContext::process_scattered(PixelBatch& batch, const int* px, const int
   run(batch, px, py, cover, zs, w, fog);
 }
 
-void MergeContext::run(PixelBatch& batch, const int* px, const int* py, const uint32_t* cover_in, const float* zs,
+QV_LANE_CLONES void MergeContext::run(PixelBatch& batch, const int* px, const int* py, const uint32_t* cover_in, const float* zs,
                        const float* w, const float* fog) {
   const DrawState& s = s_;
   uint32_t cover[kMaxSamples];

@@ -149,7 +149,7 @@ struct Interpolator {
   uint32_t used = 0;
   bool perspective = true;
 
-  void fill(const DrawState& s, PixelBatch& b, const float* px, const float* py, float* w_out, float* fog_out,
+  QV_LANE_INLINE void fill(const DrawState& s, PixelBatch& b, const float* px, const float* py, float* w_out, float* fog_out,
             float* z_center) const {
     float dx[kLanes], dy[kLanes], w[kLanes];
     v8f vdx = load8(px) - splat(setup.x0), vdy = load8(py) - splat(setup.y0);
@@ -236,7 +236,8 @@ void setup_groups(Interpolator& in, const DrawState& s, const ClipVertex* v[3], 
   }
 }
 
-void draw_triangle(const DrawRecord& r, const Prim& p, Surface* color, Surface* depth, const TileRect& t) {
+QV_LANE_CLONES void draw_triangle(const DrawRecord& r, const Prim& p, Surface* color, Surface* depth,
+                                  const TileRect& t) {
   const DrawState& s = *r.state;
   const ScreenVertex* sv[3] = {&r.screen[p.v[0]], &r.screen[p.v[1]], &r.screen[p.v[2]]};
   int x_lo = std::max(t.x0, s.clip_x0), x_hi = std::min(t.x1, s.clip_x1) - 1;

@@ -88,11 +88,11 @@ inline void sample_level(const StageSetup& st, int level, bool linear, float u, 
 
 // Texel indices along one axis for all lanes, addressed; -1 marks the border.
 template <uint8_t Mode>
-inline void address_lanes(const int* in, int n, int* out) {
+QV_LANE_INLINE void address_lanes(const int* in, int n, int* out) {
   for (int l = 0; l < kLanes; ++l) out[l] = address(in[l], n, Mode);
 }
 
-inline void address_all(const int* in, int n, uint8_t mode, int* out) {
+QV_LANE_INLINE void address_all(const int* in, int n, uint8_t mode, int* out) {
   if (mode == D3DTADDRESS_WRAP && (n & (n - 1)) == 0) {
     for (int l = 0; l < kLanes; ++l) out[l] = in[l] & (n - 1);
     return;
@@ -107,7 +107,7 @@ inline void address_all(const int* in, int n, uint8_t mode, int* out) {
 }
 
 // Texels at addressed (x, y) per lane as floats, border where either index is -1.
-inline void gather(const StageSetup& st, int level, const int* x, const int* y, uint32_t lanes, float out[4][kLanes]) {
+QV_LANE_INLINE void gather(const StageSetup& st, int level, const int* x, const int* y, uint32_t lanes, float out[4][kLanes]) {
   const TextureView& t = st.texture;
   const uint32_t* texels = t.level[level];
   size_t w = t.width[level];
@@ -133,7 +133,7 @@ inline void gather(const StageSetup& st, int level, const int* x, const int* y, 
 }
 
 // One level for all lanes, without a level of detail.
-void sample_lanes(const StageSetup& st, int level, bool linear, const float* u, const float* v, uint32_t lanes,
+QV_LANE_INLINE void sample_lanes(const StageSetup& st, int level, bool linear, const float* u, const float* v, uint32_t lanes,
                   float out[4][kLanes]) {
   int w = int(st.texture.width[level]), h = int(st.texture.height[level]);
   // Texel positions, their floors (saturated far outside so addressing stays exact) and weights.
@@ -181,7 +181,7 @@ void sample_lanes(const StageSetup& st, int level, bool linear, const float* u, 
 
 }  // namespace
 
-void sample_texture(const StageSetup& st, const float* u, const float* v, const float (*ddx)[kLanes],
+QV_LANE_CLONES void sample_texture(const StageSetup& st, const float* u, const float* v, const float (*ddx)[kLanes],
                     const float (*ddy)[kLanes], uint32_t lanes, float out[4][kLanes]) {
   const SamplerSetup& sm = st.sampler;
   int last = st.texture.levels - 1;
