@@ -181,14 +181,15 @@ struct Machine {
 
   void sample(const Instruction& in, const Lanes4& source, Lanes4& out) const {
     Lanes4 coord = source;
-    bool project = in.sample_mode == SampleMode::Project ||
-                   (in.sample_mode == SampleMode::StageProjected && pixel->stage[in.stage].projected);
-    if (project) {
+    int divisor = -1;
+    if (in.sample_mode == SampleMode::Project) divisor = 3;
+    if (in.sample_mode == SampleMode::StageProjected && pixel->stage[in.stage].projected)
+      divisor = pixel->stage[in.stage].projected_component & 3;
+    if (divisor >= 0) {
       for (int l = 0; l < kLanes; ++l) {
-        float w = coord.c[3][l];
-        coord.c[0][l] /= w;
-        coord.c[1][l] /= w;
-        coord.c[2][l] /= w;
+        float w = coord.c[divisor][l];
+        for (int c = 0; c < 3; ++c)
+          if (c != divisor) coord.c[c][l] /= w;
       }
     }
     // Derivatives across each 2 x 2 quad: lanes 4q + (0, 1) form the top row.

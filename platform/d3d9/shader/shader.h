@@ -120,7 +120,8 @@ struct StageParameters {
   float bump_matrix[4] = {0, 0, 0, 0};  // D3DTSS_BUMPENVMAT00, 01, 10, 11
   float luminance_scale = 0;            // D3DTSS_BUMPENVLSCALE
   float luminance_offset = 0;           // D3DTSS_BUMPENVLOFFSET
-  bool projected = false;  // D3DTSS_TEXTURETRANSFORMFLAGS has D3DTTFF_PROJECTED (ps_1_1-1_3 reads divide by w)
+  bool projected = false;  // D3DTSS_TEXTURETRANSFORMFLAGS has D3DTTFF_PROJECTED: ps_1_1-1_3 tex divides
+  uint8_t projected_component = 3;  // by this coordinate (the last of D3DTTFF_COUNTn)
 };
 
 struct PixelContext {

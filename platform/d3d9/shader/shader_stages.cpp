@@ -93,6 +93,7 @@ void ShaderPixelStage::shade(const DrawState& state, PixelBatch& batch) const {
     p.luminance_scale = st.lum_scale;
     p.luminance_offset = st.lum_offset;
     p.projected = st.projected;
+    p.projected_component = st.projected_component;
   }
   state.pixel_program->run_pixels(context, batch.lanes);
 }

@@ -250,6 +250,34 @@ TEST(PixelProgram, PerLaneSelectAndQuadDerivatives) {
   EXPECT_VEC4(lane(bias.io.out_color, 0), {0.125f, 0.25f, 0.5f, 0.125f});
 }
 
+TEST(PixelProgram, ProjectedStagesDivideTexByTheirLastCoordinate) {
+  struct Case {
+    bool projected;
+    uint8_t component;
+    Vec4 expected;
+  };
+  // t2 = (0.125, 0.25, 0.5, 0.5); the sampler echoes the coordinates.
+  const Case cases[] = {
+      {false, 3, {0.125f, 0.25f, 0.5f, 0.25f}},
+      {true, 3, {0.25f, 0.5f, 1, 0.25f}},
+      {true, 2, {0.25f, 0.5f, 0.5f, 0.25f}},
+  };
+  for (const Case& c : cases) {
+    PixelRun run;
+    run.context.stage[2].projected = c.projected;
+    run.context.stage[2].projected_component = c.component;
+    std::string error;
+    ASSERT_TRUE(run.run("ps_1_1\ntex t2\nmov r0, t2\n", &error)) << error;
+    EXPECT_VEC4(lane(run.io.out_color, 4), c.expected);
+  }
+  // texld in ps_1_4 and ps_2_0 ignores the stage flag.
+  PixelRun run;
+  run.context.stage[2].projected = true;
+  std::string error;
+  ASSERT_TRUE(run.run("ps_1_4\ntexld r2, t2\nmov r0, r2\n", &error)) << error;
+  EXPECT_VEC4(lane(run.io.out_color, 4), {0.125f, 0.25f, 0.5f, 0.25f});
+}
+
 TEST(PixelProgram, InfoReportsWhatThePipelineFeeds) {
   auto p = build("ps_1_1\ntex t0\ntexkill t1\ntexcoord t2\nmul r0, t0, v1\n", shader::Kind::Pixel);
   ASSERT_TRUE(p);
