@@ -52,9 +52,12 @@ TEST(DeviceShaders, CreationCopiesValidStreamsAndRejectsOthers) {
     bool pixel;
     std::vector<DWORD> tokens;
   };
+  // The calls take no length: a stream is read at most 16 KiB far, so these malformed
+  // streams sit in buffers of that size, as the pack loader's blobs do.
   std::vector<DWORD> no_end = tokens_of("ps_1_1\nmov r0, v0\n");
   no_end.pop_back();
-  // A long run of nops without an end token: reading stops at 16 KiB, inside the buffer.
+  no_end.resize(4096, 0x0000FFFEu);  // empty comments up to the bound
+  // A run of nops without an end token.
   std::vector<DWORD> endless(4096, platform::d3d9::shader::tokens::kNop);
   endless[0] = 0xFFFF0101;
   const Bad bad[] = {
