@@ -79,6 +79,17 @@ struct Machine {
     return constants[index];
   }
 
+  // A register read unchanged is used in place, without a call.
+  inline const Lanes4& read(const Source& s, Lanes4& out) const {
+    if (s.modifier == tokens::kModNone && s.swizzle[0] == 0 && s.swizzle[1] == 1 && s.swizzle[2] == 2 &&
+        s.swizzle[3] == 3) {
+      if (s.file == File::Reg) return reg[s.index];
+      if (s.file == File::Input) return input[s.index];
+      if (s.file == File::Texcoord) return texcoord[s.index];
+    }
+    return fetch(s, out);
+  }
+
   // Returns the source's value: the register itself when it is read unchanged, otherwise
   // `out` filled with the swizzled and modified value.
   const Lanes4& fetch(const Source& s, Lanes4& out) const {
@@ -239,9 +250,9 @@ struct Machine {
           sources = 2; break;
         default: sources = 1; break;
       }
-      const Lanes4& a = fetch(in.src[0], s[0]);
-      const Lanes4& b = sources > 1 ? fetch(in.src[1], s[1]) : s[1];
-      const Lanes4& c3 = sources > 2 ? fetch(in.src[2], s[2]) : s[2];
+      const Lanes4& a = read(in.src[0], s[0]);
+      const Lanes4& b = sources > 1 ? read(in.src[1], s[1]) : s[1];
+      const Lanes4& c3 = sources > 2 ? read(in.src[2], s[2]) : s[2];
 #define QV_EACH(expr)                                  \
   for (int c = 0; c < 4; ++c)                          \
     for (int l = 0; l < kLanes; ++l) r.c[c][l] = (expr);
