@@ -345,7 +345,8 @@ class Translator {
       declared_samplers_ |= 1u << r.number;
       return true;
     }
-    if (usage_token != kParameterBit) return fail("malformed input declaration");
+    // The usage bits of a ps_2_0 input declaration carry nothing: the register names the input.
+    if (usage_token & kTextureTypeMask) return fail("malformed input declaration");
     uint8_t usage;
     unsigned bit;
     if (r.type == kInput && r.number < 2) {

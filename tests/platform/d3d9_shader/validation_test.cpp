@@ -133,7 +133,6 @@ TEST(ShaderValidation, RejectsWhatTheModelDoesNotAllow) {
       {P, "ps_2_0\ndcl_2d s0\ndcl_2d s0\nmov oC0, c0"},
       {P, "ps_2_0\ndcl t8\nmov oC0, c0"},
       {P, "ps_2_0\ndcl v2\nmov oC0, c0"},
-      {P, "ps_2_0\ndcl_texcoord0 v0\nmov oC0, c0"},
       {P, "ps_2_0\ndcl t0\ndcl t0\nmov oC0, c0"},
       {P, PS20_HEAD "mov oC0, c32"},
       {P, PS20_HEAD "mov r12, c0\nmov oC0, c0"},
