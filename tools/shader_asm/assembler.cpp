@@ -195,13 +195,11 @@ class LineAssembler {
     params.push_back(reg);
     for (int i = 0; i < 4; ++i) {
       if (!expect_comma()) return fail(pos_, "def needs four values");
-      const char* begin = line_.data() + pos_;
       std::string text(line_.substr(pos_));
       char* end = nullptr;
       float v = std::strtof(text.c_str(), &end);
       if (end == text.c_str()) return fail(pos_, "expected a number");
       pos_ += size_t(end - text.c_str());
-      (void)begin;
       uint32_t bits;
       memcpy(&bits, &v, 4);
       params.push_back(bits);

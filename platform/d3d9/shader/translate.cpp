@@ -25,7 +25,7 @@ struct OpcodeInfo {
   const char* name;
   unsigned models;
   Category category;
-  int slots;  // instruction slots in vs_1_1 / ps_2_0
+  int slots;  // instruction slots in vs_1_1 (ps_2_0 differs for exp, log and frc)
 };
 
 constexpr OpcodeInfo kOpcodes[] = {
@@ -45,7 +45,7 @@ constexpr OpcodeInfo kOpcodes[] = {
     {kSge, "sge", VS11, Category::Arith, 1},
     {kExp, "exp", VS11 | PS20, Category::Arith, 10},
     {kLog, "log", VS11 | PS20, Category::Arith, 10},
-    {kLit, "lit", VS11, Category::Arith, 3},
+    {kLit, "lit", VS11, Category::Arith, 1},
     {kDst, "dst", VS11, Category::Arith, 1},
     {kLrp, "lrp", PS1X | PS20, Category::Arith, 2},
     {kFrc, "frc", VS11 | PS20, Category::Arith, 3},
@@ -257,16 +257,10 @@ class Translator {
       operand_counts(opcode, model_, &dsts, &srcs);
       expected_length = size_t(dsts + srcs);
     }
+    // Models 2.0 and up carry instruction lengths; older streams may, and then they must be right.
     size_t length = (token & kLengthMask) >> kLengthShift;
-    if (model_ == PS20 || model_ == VS11) {
-      // vs_1_1 streams may carry lengths too; when present they must be right.
-      if (model_ == PS20 && opcode != kPhaseOpcode && length != expected_length)
-        return fail("instruction length %zu, %s takes %zu", length, info->name, expected_length);
-      if (model_ == VS11 && length != 0 && length != expected_length)
-        return fail("instruction length %zu, %s takes %zu", length, info->name, expected_length);
-    } else if (length != 0 && length != expected_length) {
+    if (model_ == PS20 ? length != expected_length : length != 0 && length != expected_length)
       return fail("instruction length %zu, %s takes %zu", length, info->name, expected_length);
-    }
     if (opcode == kPhaseOpcode && token != kPhaseOpcode) return fail("malformed phase token");
 
     switch (info->category) {
@@ -278,10 +272,8 @@ class Translator {
     uint32_t p[4] = {0, 0, 0, 0};
     for (int i = 0; i < dsts + srcs; ++i)
       if (!parameter(&p[i])) return false;
-    if (coissue) {
-      if (!coissue_allowed_) return fail("co-issue must follow an arithmetic instruction");
-    }
-    return executable(*info, token, coissue, control, dsts ? p[0] : 0, p + dsts, srcs);
+    if (coissue && !coissue_allowed_) return fail("co-issue must follow an arithmetic instruction");
+    return executable(*info, coissue, control, dsts ? p[0] : 0, p + dsts, srcs);
   }
 
   bool def() {
@@ -608,7 +600,8 @@ class Translator {
     in_arith_ = true;
     if (coissue) return true;  // a co-issued pair takes one slot
     if (model_ == VS11 || model_ == PS20) {
-      arith_count_ += info.slots;
+      bool single = model_ == PS20 && (info.opcode == kExp || info.opcode == kLog || info.opcode == kFrc);
+      arith_count_ += single ? 1 : info.slots;
       int limit = model_ == VS11 ? 128 : 64;
       if (arith_count_ > limit) return fail("more than %d instruction slots", limit);
     } else {
@@ -617,7 +610,7 @@ class Translator {
     return true;
   }
 
-  bool executable(const OpcodeInfo& info, uint32_t token, bool coissue, uint32_t control, uint32_t dst_token,
+  bool executable(const OpcodeInfo& info, bool coissue, uint32_t control, uint32_t dst_token,
                   const uint32_t* src_tokens, int srcs) {
     started_ = true;
     if (!count_slot(info, coissue)) return false;
@@ -650,7 +643,6 @@ class Translator {
       if (!source(src_tokens[i], texture_source, &s[i], &sref[i])) return false;
       bind_constants(&s[i]);
     }
-    (void)token;
 
     if (model_ & PS1X) {
       if (coissue) {
@@ -662,9 +654,9 @@ class Translator {
       }
     }
 
-    if (model_ == VS11) return vertex_instruction(info, d, dref, s, sref);
-    if (model_ == PS20) return ps20_instruction(info, control, d, dref, s, sref, srcs);
-    return ps1_instruction(info, coissue, d, dref, s, sref, dst_token);
+    if (model_ == VS11) return arithmetic(info.opcode, d, s, sref, dref);
+    if (model_ == PS20) return ps20_instruction(info, control, d, dref, s, sref);
+    return ps1_instruction(info, coissue, d, dref, s, sref);
   }
 
   // Arithmetic shared by the models; the caller has checked that the model has it.
@@ -758,14 +750,8 @@ class Translator {
     }
   }
 
-  bool vertex_instruction(const OpcodeInfo& info, const Destination& d, const RegisterRef& dref, const Source* s,
-                          const RegisterRef* sref) {
-    return arithmetic(info.opcode, d, s, sref, dref);
-  }
-
   bool ps20_instruction(const OpcodeInfo& info, uint32_t control, const Destination& d, const RegisterRef& dref,
-                        const Source* s, const RegisterRef* sref, int srcs) {
-    (void)srcs;
+                        const Source* s, const RegisterRef* sref) {
     if (info.opcode == kTex) {
       if (dref.type != kTemp) return fail("texld writes a temporary register");
       if (d.mask != 0xF || d.saturate) return fail("texld writes all components without saturation");
@@ -787,7 +773,7 @@ class Translator {
   // ps_1_1-1_3 texture-address sequences keep their partial dot products in scratch
   // registers: scratch 0 holds (u, v, w) being built, scratch 1 the eye vector.
   bool ps1_instruction(const OpcodeInfo& info, bool coissue, const Destination& d_in, const RegisterRef& dref,
-                       const Source* s, const RegisterRef* sref, uint32_t dst_token) {
+                       const Source* s, const RegisterRef* sref) {
     Destination d = d_in;
     uint32_t op = info.opcode;
     coissue_allowed_ = false;
@@ -816,9 +802,7 @@ class Translator {
         if (!hazard) return arithmetic(op, d, s, sref, dref);
         Destination final_dst = first.dst;
         first.dst.index = kRegCoissue;
-        size_t before = out_->code.size();
         if (!arithmetic(op, d, s, sref, dref)) return false;
-        (void)before;
         Destination commit;
         commit.index = final_dst.index;
         commit.mask = final_dst.mask;
@@ -981,7 +965,6 @@ class Translator {
         return true;
       }
       default:
-        (void)dst_token;
         return fail("texture instruction %s not handled", info.name);
     }
   }
@@ -1098,11 +1081,7 @@ class Translator {
 }  // namespace
 
 CreateResult create_program(Kind kind, const DWORD* tokens, size_t max_tokens) {
-  CreateResult result = Translator(kind, tokens, max_tokens).run();
-  if (result.program) {
-    // Output bookkeeping lives in the translator; publish it through the info.
-  }
-  return result;
+  return Translator(kind, tokens, max_tokens).run();
 }
 
 }  // namespace platform::d3d9::shader

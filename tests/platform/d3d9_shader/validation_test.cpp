@@ -187,6 +187,40 @@ TEST(ShaderValidation, AcceptsTheDocumentedForms) {
   }
 }
 
+TEST(ShaderValidation, InstructionSlotLimits) {
+  auto repeat = [](const char* head, const char* line, int n) {
+    std::string text = head;
+    for (int i = 0; i < n; ++i) text += line;
+    return text;
+  };
+  struct Case {
+    shader::Kind kind;
+    std::string text;
+    bool ok;
+  };
+  const Case cases[] = {
+      {V, repeat("vs_1_1\n", "mov oPos, c0\n", 128), true},
+      {V, repeat("vs_1_1\n", "mov oPos, c0\n", 129), false},
+      {V, repeat("vs_1_1\n", "lit r0, c0\n", 128), true},
+      {V, repeat("vs_1_1\n", "exp r0, c0.x\n", 12) + repeat("", "add r0, c0, c0\n", 8), true},
+      {V, repeat("vs_1_1\n", "exp r0, c0.x\n", 12) + repeat("", "add r0, c0, c0\n", 9), false},
+      {V, repeat("vs_1_1\n", "m4x4 r0, c0, c4\n", 32), true},
+      {V, repeat("vs_1_1\n", "m4x4 r0, c0, c4\n", 33), false},
+      {P, repeat("ps_2_0\n", "exp r0, c0.x\n", 63) + "mov oC0, r0\n", true},
+      {P, repeat("ps_2_0\n", "sincos r0.xy, c0.x, c1, c2\n", 8), false},
+      {P, repeat("ps_2_0\ndcl t0\ndcl_2d s0\n", "texld r0, t0, s0\n", 32) + "mov oC0, r0\n", true},
+      {P, repeat("ps_2_0\ndcl t0\ndcl_2d s0\n", "texld r0, t0, s0\n", 33) + "mov oC0, r0\n", false},
+      {P, repeat("ps_1_4\n", "texld r0, t0\n", 6) + "phase\n" + repeat("", "texld r1, t1\n", 6) +
+              repeat("", "mov r0, r1\n", 8),
+       true},
+      {P, repeat("ps_1_4\n", "texld r0, t0\n", 7), false},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(bool(build(c.text, c.kind, &error)), c.ok) << c.text.substr(0, 40) << ": " << error;
+  }
+}
+
 std::vector<DWORD> assembled(const char* text) {
   shader_asm::Result r = shader_asm::assemble(text);
   EXPECT_TRUE(r.ok) << r.error;
