@@ -263,6 +263,27 @@ TEST(DeviceShaders, PixelShaderDepthOutputIsTested) {
   depth->Release();
 }
 
+TEST(DeviceShaders, DeclaredInputsMatchTheFvfByUsage) {
+  TestDevice d;
+  d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  d->BeginScene();
+  d->SetRenderState(D3DRS_LIGHTING, FALSE);
+  d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+  d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  // Registers in another order than the elements; the FVF has no normal, so v2 reads
+  // (0, 0, 0, 1); the two-component texture coordinate reads (u, v, 0, 1).
+  IDirect3DVertexShader9* vs = vertex_shader(d.get(),
+                                             "vs_1_1\ndcl_color v0\ndcl_normal v2\ndcl_texcoord v5\n"
+                                             "dcl_position v7\nmov oPos, v7\nmul r0, v0, v2.w\nadd oD0, r0, v5.z\n");
+  d->SetVertexShader(vs);
+  draw_square(d.get(), 0xFF8040C0);
+  d->EndScene();
+  std::vector<uint32_t> got = d.pixels();
+  d3d9_test::expect_image(got, image([](int, int) -> uint32_t { return 0xFF8040C0; }), 16, 16, "shader_inputs");
+  d->SetVertexShader(nullptr);
+  vs->Release();
+}
+
 TEST(DeviceShaders, Ps11TextureTimesDiffuseMatchesTheFixedFunctionPicture) {
   std::vector<uint32_t> pictures[2];
   for (int with_shader = 0; with_shader < 2; ++with_shader) {
