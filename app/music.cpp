@@ -3,6 +3,9 @@
 #include <bass.h>
 #include <windows.h>
 
+#include "app/memory_handler.h"
+#include "pack/field_readers.h"
+
 uint32_t g_music_stream = 0;
 uint8_t g_music_started = 0;
 uint8_t g_music_playing = 0;
@@ -14,7 +17,19 @@ namespace {
 // ends; a music record whose stream could not be created ends the run at once.
 bool g_music_opened = false;
 
+constexpr uint32_t MUSIC_SIZE_STREAM = 287;
+constexpr uint32_t MUSIC_FILE_STREAM = 288;
+
 }  // namespace
+
+void Music::load() {
+  read_u32(MUSIC_SIZE_STREAM, &size);
+  data = static_cast<uint8_t*>(mem_alloc_aligned(size, 4));
+  // The file must fit the buffer the pack asked for: a longer one ends the load with a
+  // message instead of writing past the block.
+  read_blob(MUSIC_FILE_STREAM, data, size);
+  music_open(data, size);
+}
 
 void music_init(HWND window) {
   if (!BASS_Init(-1, 44100, 0, window)) {

@@ -6,6 +6,16 @@
 
 #include <windef.h>
 
+// One music record of the project: the in-memory Ogg Vorbis file, kept for the whole run
+// because the stream reads from it.
+struct Music {
+  uint32_t size;  // byte size of the buffer, from the pack; passed as the file's length
+  uint8_t* data;  // zero-filled heap block of `size` bytes holding the file
+
+  // Reads the record from the pack and opens its stream.
+  void load();
+};
+
 extern uint32_t g_music_stream;  // stream handle, 0 before opening and after shutdown
 extern uint8_t g_music_started;
 extern uint8_t g_music_playing;
