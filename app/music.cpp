@@ -3,8 +3,8 @@
 #include <bass.h>
 #include <windows.h>
 
-#include "app/memory_handler.h"
 #include "pack/field_readers.h"
+#include "pack/pack_alloc.h"
 
 uint32_t g_music_stream = 0;
 uint8_t g_music_started = 0;
@@ -24,9 +24,9 @@ constexpr uint32_t MUSIC_FILE_STREAM = 288;
 
 void Music::load() {
   read_u32(MUSIC_SIZE_STREAM, &size);
-  data = static_cast<uint8_t*>(mem_alloc_aligned(size, 4));
-  // The file must fit the buffer the pack asked for: a longer one ends the load with a
-  // message instead of writing past the block.
+  // A zero-filled heap block; a size the heap cannot provide, or a file longer than the
+  // buffer, ends the load with a message instead of writing where there is no room.
+  data = static_cast<uint8_t*>(pack_alloc(size, 4, MUSIC_SIZE_STREAM));
   read_blob(MUSIC_FILE_STREAM, data, size);
   music_open(data, size);
 }

@@ -79,4 +79,27 @@ TEST(MusicRecord, SecondRecordReplacesTheHandle) {
   music_shutdown();
 }
 
+TEST(MusicRecordDeathTest, BufferTooLargeOrTooSmallEndsTheLoad) {
+  std::vector<uint8_t> file = fixture_track();
+  const uint32_t size = static_cast<uint32_t>(file.size());
+  struct Case {
+    uint32_t buffer;
+    const char* message;
+  };
+  // Above the heap's 256 MiB; one byte short of the file.
+  for (Case c : {Case{0x20000000u, "Data pack is damaged: stream 287"},
+                 Case{size - 1, "Data pack is damaged: stream 288"}}) {
+    const uint32_t buffer = c.buffer;
+    std::vector<uint8_t> pack = music_pack({{buffer, file}});
+    EXPECT_EXIT(
+        {
+          index(pack);
+          Music music{};
+          music.load();
+        },
+        ::testing::ExitedWithCode(1), c.message)
+        << buffer;
+  }
+}
+
 }  // namespace
