@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <ctime>
 #include <thread>
 #include <vector>
@@ -213,7 +214,12 @@ int main(int argc, char** argv) {
       g_cpu_clock = n == 0;
       platform::testing::set_worker_threads(n == 0 ? 1 : n);
       if (argc > 2) {  // one measurement only, for profiling
-        std::printf("%.3f\n", small_draws(s[0], s[1]));
+        std::string what = argv[2];
+        double v = what == "flat"       ? quads(s[0], s[1], QuadPath::Flat)
+                   : what == "blended"  ? quads(s[0], s[1], QuadPath::BlendedDepth)
+                   : what == "triangles" ? small_triangles(s[0], s[1])
+                                         : small_draws(s[0], s[1]);
+        std::printf("%s %.3f\n", what.c_str(), v);
         continue;
       }
       double flat = quads(s[0], s[1], QuadPath::Flat);

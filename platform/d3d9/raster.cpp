@@ -25,9 +25,45 @@ int64_t floor_div(int64_t a, int64_t b) {  // b > 0
 }
 int64_t ceil_div(int64_t a, int64_t b) { return -floor_div(-a, b); }
 
+// The same quotients through a double estimate corrected to the exact integer result
+// (the estimate is off by at most one for these magnitudes), avoiding 64-bit division.
+inline int64_t fast_floor_div(int64_t a, int64_t b) {  // b > 0
+  int64_t q = int64_t(std::floor(double(a) / double(b)));
+  if (q * b > a) --q;
+  else if ((q + 1) * b <= a) ++q;
+  return q;
+}
+inline int64_t fast_ceil_div(int64_t a, int64_t b) { return -fast_floor_div(-a, b); }
+
 // Lane l of a batch covers pixel (x + lane_dx[l], y + lane_dy[l]): two 2 x 2 quads.
 constexpr int kLaneDx[kLanes] = {0, 1, 0, 1, 2, 3, 2, 3};
 constexpr int kLaneDy[kLanes] = {0, 0, 1, 1, 0, 0, 1, 1};
+
+const v8f kLaneDxf = {0, 1, 0, 1, 2, 3, 2, 3};
+const v8f kLaneDyf = {0, 0, 1, 1, 0, 0, 1, 1};
+
+// Which of the four columns x .. x + 3 lie in the span [left, right], as four bits.
+inline unsigned span_bits(int x, int left, int right) {
+  int lo = left - x, hi = right - x;
+  if (lo > 3 || hi < 0 || lo > hi) return 0;
+  lo = lo < 0 ? 0 : lo;
+  hi = hi > 3 ? 3 : hi;
+  return (0xFu << lo) & (0xFu >> (3 - hi)) & 0xFu;
+}
+
+// Lane bits of the four columns of row 0 (lanes 0, 1, 4, 5) and row 1 (lanes 2, 3, 6, 7).
+struct RowLaneTable {
+  uint32_t bits[2][16];
+  constexpr RowLaneTable() : bits() {
+    const int lane[2][4] = {{0, 1, 4, 5}, {2, 3, 6, 7}};
+    for (int r = 0; r < 2; ++r)
+      for (unsigned m = 0; m < 16; ++m)
+        for (int c = 0; c < 4; ++c)
+          if (m & (1u << c)) bits[r][m] |= 1u << lane[r][c];
+  }
+};
+constexpr RowLaneTable kRowLaneTable;
+constexpr const uint32_t (&kRowLanes)[2][16] = kRowLaneTable.bits;
 
 // A linear function of the pixel position: f0 + fx * (x - x0) + fy * (y - y0).
 struct Plane {
@@ -147,7 +183,8 @@ struct Interpolator {
   Plane iw, z;
   AttributeGroup groups[kGroups];
   uint32_t used = 0;
-  bool perspective = true;
+  int8_t used_list[kGroups];
+  int used_count = 0;
 
   QV_LANE_INLINE void fill(const DrawState& s, PixelBatch& b, const float* px, const float* py, float* w_out, float* fog_out,
             float* z_center) const {
@@ -159,8 +196,8 @@ struct Interpolator {
     store8(w, vw);
     store8(w_out, vw);
     store8(z_center, splat(z.f0) + splat(z.fx) * vdx + splat(z.fy) * vdy);
-    for (int g = 0; g < kGroups; ++g) {
-      if (!(used & (1u << g))) continue;
+    for (int k = 0; k < used_count; ++k) {
+      int g = used_list[k];
       const AttributeGroup& a = groups[g];
       for (int c = 0; c < a.components; ++c) {
         float* out = g == kGroupFog ? fog_out : group_target(b, g, c, 0);
@@ -210,8 +247,10 @@ struct Interpolator {
 void setup_groups(Interpolator& in, const DrawState& s, const ClipVertex* v[3], const float iw[3],
                   int flat_vertex) {
   in.used = needed_groups(s);
+  in.used_count = 0;
   for (int g = 0; g < kGroups; ++g) {
     if (!(in.used & (1u << g))) continue;
+    in.used_list[in.used_count++] = int8_t(g);
     AttributeGroup& a = in.groups[g];
     a.components = g == kGroupFog ? 1 : 4;
     float vals[3][4];
@@ -297,8 +336,8 @@ QV_LANE_CLONES void draw_triangle(const DrawRecord& r, const Prim& p, Surface* c
     for (int i = 0; i < 3; ++i) {
       int64_t k = A[i] * (off[smp][0] - X0[i]) + B[i] * (py - Y0[i]) + bias[i];
       int64_t a = A[i] * kOne;
-      if (a > 0) lo = std::max(lo, ceil_div(-k, a));
-      else if (a < 0) hi = std::min(hi, floor_div(k, -a));
+      if (a > 0) lo = std::max(lo, fast_ceil_div(-k, a));
+      else if (a < 0) hi = std::min(hi, fast_floor_div(k, -a));
       else if (k < 0) { lo = 1; hi = 0; break; }
     }
     left = int(lo);
@@ -328,14 +367,12 @@ QV_LANE_CLONES void draw_triangle(const DrawRecord& r, const Prim& p, Surface* c
     for (int x = ul & ~1; x <= ur; x += 4) {
       uint32_t cover[kMaxSamples] = {};
       uint32_t live = 0;
+      for (unsigned smp = 0; smp < eval_samples; ++smp)
+        cover[smp] = kRowLanes[0][span_bits(x, left[0][smp], right[0][smp])] |
+                     kRowLanes[1][span_bits(x, left[1][smp], right[1][smp])];
       float px[kLanes], py[kLanes];
-      for (int l = 0; l < kLanes; ++l) {
-        int lx = x + kLaneDx[l], row = kLaneDy[l];
-        px[l] = float(lx);
-        py[l] = float(y + row);
-        for (unsigned smp = 0; smp < eval_samples; ++smp)
-          if (lx >= left[row][smp] && lx <= right[row][smp]) cover[smp] |= 1u << l;
-      }
+      store8(px, splat(float(x)) + kLaneDxf);
+      store8(py, splat(float(y)) + kLaneDyf);
       for (unsigned smp = 0; smp < eval_samples; ++smp) live |= cover[smp];
       if (!live) continue;
       if (!ms) {
