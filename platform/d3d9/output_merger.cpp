@@ -200,7 +200,7 @@ QV_LANE_CLONES void MergeContext::run(PixelBatch& batch, const int* px, const in
   for (unsigned smp = 0; smp < samples_; ++smp) batch.lanes.live |= cover[smp];
 
   // Depth and stencil, per sample (or per pixel when the depth surface's samples differ).
-  auto depth_stencil = [&](uint32_t allowed) {
+  auto depth_stencil = [&](uint32_t allowed) __attribute__((always_inline)) {
     if (!depth_) return;
     unsigned n = depth_per_sample_ ? samples_ : 1;
     for (unsigned smp = 0; smp < n; ++smp) {
