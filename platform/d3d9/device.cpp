@@ -3,6 +3,8 @@
 #include <platform/present_target.h>
 #include <platform/testing.h>
 
+#include <SDL2/SDL.h>
+
 #include <algorithm>
 #include <cstring>
 #include <thread>
@@ -300,9 +302,10 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND override_window, const RG
 }
 
 BOOL Device::ShowCursor(BOOL show) {
-  static bool shown = true;
-  BOOL previous = shown;
-  shown = show != FALSE;
+  // The pointer over the device's window follows the device cursor's visibility.
+  BOOL previous = cursor_shown_ ? TRUE : FALSE;
+  cursor_shown_ = show != FALSE;
+  if (window_) SDL_ShowCursor(cursor_shown_ ? SDL_ENABLE : SDL_DISABLE);
   return previous;
 }
 

@@ -143,6 +143,7 @@ class Device final : public IDirect3DDevice9 {
   Surface* render_target_ = nullptr;
   Surface* depth_stencil_ = nullptr;
   bool in_scene_ = false;
+  bool cursor_shown_ = false;  // the device cursor starts hidden
   D3DVIEWPORT9 viewport_{};
 
   DWORD render_states_[kRenderStates];

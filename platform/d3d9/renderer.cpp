@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cfenv>
+#include <set>
+
+#include <platform/process.h>
 
 #include "platform/d3d9/raster.h"
 #include "platform/d3d9/resources.h"
@@ -10,19 +13,44 @@ namespace platform::d3d9 {
 
 // --- WorkerPool
 
+namespace {
+// Pools with threads, stopped by the process's exit hook when a device is never released.
+std::mutex g_pools_mutex;
+std::set<WorkerPool*> g_pools;
+
+void stop_all_pools() {
+  std::lock_guard<std::mutex> lock(g_pools_mutex);
+  for (WorkerPool* pool : g_pools) pool->stop();
+}
+}  // namespace
+
 WorkerPool::WorkerPool(unsigned threads) : threads_(std::max(1u, threads)) {
   // With one thread the caller draws everything itself.
-  if (threads_ > 1)
-    for (unsigned i = 0; i < threads_; ++i) workers_.emplace_back([this] { loop(); });
+  if (threads_ == 1) return;
+  for (unsigned i = 0; i < threads_; ++i) workers_.emplace_back([this] { loop(); });
+  static std::once_flag hook;
+  std::call_once(hook, [] { add_exit_hook(stop_all_pools); });
+  std::lock_guard<std::mutex> lock(g_pools_mutex);
+  g_pools.insert(this);
 }
 
 WorkerPool::~WorkerPool() {
+  {
+    std::lock_guard<std::mutex> lock(g_pools_mutex);
+    g_pools.erase(this);
+  }
+  stop();
+}
+
+void WorkerPool::stop() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
   }
   wake_.notify_all();
-  for (std::thread& t : workers_) t.join();
+  for (std::thread& t : workers_)
+    if (t.joinable()) t.join();
+  workers_.clear();
 }
 
 void WorkerPool::run(unsigned count, const std::function<void(unsigned)>& job) {

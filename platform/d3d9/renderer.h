@@ -65,6 +65,8 @@ class WorkerPool {
   unsigned threads() const { return threads_; }
   // Calls job(i) for every i in 0 .. count - 1, spread over the workers; returns when done.
   void run(unsigned count, const std::function<void(unsigned)>& job);
+  // Ends the worker threads; later runs execute on the calling thread.
+  void stop();
 
  private:
   void loop();

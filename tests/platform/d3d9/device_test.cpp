@@ -288,3 +288,10 @@ TEST(Viewport, SetRejectsRectanglesOutsideTheTargetAndSetRenderTargetResetsIt) {
   level->Release();
   tex->Release();
 }
+
+TEST(Device, ShowCursorReturnsThePreviousVisibility) {
+  TestDevice d;
+  EXPECT_EQ(d->ShowCursor(TRUE), FALSE);
+  EXPECT_EQ(d->ShowCursor(FALSE), TRUE);
+  EXPECT_EQ(d->ShowCursor(FALSE), FALSE);
+}
