@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   shader_asm::Result result = shader_asm::assemble(text);
   if (!result.ok) {
-    std::fprintf(stderr, "%s:%d:%d: error: %s\n", argv[1], result.line, result.column, result.error.c_str());
+    std::fprintf(stderr, "%s: %s\n", argv[1], result.error.c_str());
     return 1;
   }
   std::ofstream out(argv[2], std::ios::binary);
