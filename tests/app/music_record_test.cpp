@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pack/data_pack.h"
+#include "pack/pack_alloc.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ TEST(MusicRecord, LoadReadsTheBufferSizeAndTheFileAndOpensTheStream) {
     ASSERT_NE(g_music_stream, 0u) << "extra " << extra;
     EXPECT_EQ(BASS_StreamGetLength(g_music_stream), 22050u * 4);  // 0.5 s of stereo
     music_shutdown();
+    pack_release_allocations();
   }
 }
 
@@ -77,6 +79,7 @@ TEST(MusicRecord, SecondRecordReplacesTheHandle) {
   EXPECT_NE(records[0].data, records[1].data);
   EXPECT_EQ(BASS_StreamGetLength(first), 22050u * 4);  // the first stream stays open, unused
   music_shutdown();
+  pack_release_allocations();
 }
 
 TEST(MusicRecordDeathTest, BufferTooLargeOrTooSmallEndsTheLoad) {
