@@ -442,6 +442,8 @@ HRESULT Device::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {
   if (index != 0 || !surface) return D3DERR_INVALIDCALL;
   Surface* s = static_cast<Surface*>(surface);
   if (s->device() != this || !(s->usage & D3DUSAGE_RENDERTARGET) || s->is_depth()) return D3DERR_INVALIDCALL;
+  // Queued work draws into the old target, which this may release.
+  if (s != render_target_) renderer_.flush();
   rebind(render_target_, s);
   reset_viewport();
   return D3D_OK;
@@ -459,6 +461,7 @@ HRESULT Device::GetDepthStencilSurface(IDirect3DSurface9** out) {
 HRESULT Device::SetDepthStencilSurface(IDirect3DSurface9* surface) {
   Surface* s = static_cast<Surface*>(surface);
   if (s && (s->device() != this || !s->is_depth())) return D3DERR_INVALIDCALL;
+  if (s != depth_stencil_) renderer_.flush();
   rebind(depth_stencil_, s);
   return D3D_OK;
 }

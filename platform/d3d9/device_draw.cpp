@@ -157,6 +157,8 @@ std::unique_ptr<DrawState> Device::snapshot_state(bool* ok) {
     g.lum_offset = as_float(ts[D3DTSS_BUMPENVLOFFSET]);
     if (tex) {
       tex->update_sublevels();
+      tex->AddRef();
+      s.held.objects.push_back(tex);
       g.has_texture = true;
       TextureView& v = g.texture;
       v.levels = int(std::min(16u, tex->stored_levels()));

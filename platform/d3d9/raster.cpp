@@ -23,7 +23,6 @@ int64_t floor_div(int64_t a, int64_t b) {  // b > 0
   int64_t q = a / b;
   return (a % b != 0 && a < 0) ? q - 1 : q;
 }
-int64_t ceil_div(int64_t a, int64_t b) { return -floor_div(-a, b); }
 
 // The same quotients through a double estimate corrected to the exact integer result
 // (the estimate is off by at most one for these magnitudes), avoiding 64-bit division.

@@ -488,3 +488,30 @@ TEST(Texture, CylindricalWrappingTakesTheShortWayRound) {
     t->Release();
   }
 }
+
+TEST(RenderTargetTexture, ObjectsReleasedWhileTheirDrawsAreQueuedStayValid) {
+  TestDevice d(DeviceOptions{8, 8});
+  IDirect3DSurface9* bb = nullptr;
+  d->GetRenderTarget(0, &bb);
+  // A texture sampled by a queued draw and released at once.
+  IDirect3DTexture9* t = make_texture(d.get(), 1, 1, 1, 0, {0xFF123456});
+  texture_only(d.get(), t);
+  d->SetTexture(0, nullptr);
+  d->SetTexture(0, t);
+  draw_rect(d.get(), 0, 0, 8, 8, 0, 0, 1, 1);
+  d->SetTexture(0, nullptr);
+  EXPECT_EQ(t->Release(), 1u);  // the queued draw still holds it
+  EXPECT_EQ(d.pixels()[0], 0xFF123456u);
+  // A render target released by the caller while its clear is queued.
+  IDirect3DTexture9* rt = nullptr;
+  d->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &rt, nullptr);
+  IDirect3DSurface9* level = nullptr;
+  rt->GetSurfaceLevel(0, &level);
+  d->SetRenderTarget(0, level);
+  level->Release();
+  rt->Release();
+  d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+  d->SetRenderTarget(0, bb);  // drops the last reference to the texture
+  EXPECT_EQ(d.pixels()[0], 0xFF123456u);
+  bb->Release();
+}
