@@ -7,8 +7,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <ctime>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -215,8 +215,8 @@ int main(int argc, char** argv) {
       platform::testing::set_worker_threads(n == 0 ? 1 : n);
       if (argc > 2) {  // one measurement only, for profiling
         std::string what = argv[2];
-        double v = what == "flat"       ? quads(s[0], s[1], QuadPath::Flat)
-                   : what == "blended"  ? quads(s[0], s[1], QuadPath::BlendedDepth)
+        double v = what == "flat"        ? quads(s[0], s[1], QuadPath::Flat)
+                   : what == "blended"   ? quads(s[0], s[1], QuadPath::BlendedDepth)
                    : what == "triangles" ? small_triangles(s[0], s[1])
                                          : small_draws(s[0], s[1]);
         std::printf("%s %.3f\n", what.c_str(), v);

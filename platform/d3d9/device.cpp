@@ -1,9 +1,8 @@
 #include "platform/d3d9/device.h"
 
+#include <SDL2/SDL.h>
 #include <platform/present_target.h>
 #include <platform/testing.h>
-
-#include <SDL2/SDL.h>
 
 #include <algorithm>
 #include <cstring>
@@ -71,16 +70,15 @@ unsigned sample_count(D3DMULTISAMPLE_TYPE type, DWORD quality) {
 }
 
 Device::Device(HWND window, const D3DPRESENT_PARAMETERS& params, unsigned samples)
-    : link_(std::make_shared<DeviceLink>()), window_(window), params_(params),
-      renderer_(configured_worker_threads()) {
+    : link_(std::make_shared<DeviceLink>()), window_(window), params_(params), renderer_(configured_worker_threads()) {
   link_->device = this;
-  back_buffer_ = new Surface(link_, nullptr, params.BackBufferWidth, params.BackBufferHeight,
-                             params.BackBufferFormat, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT,
-                             params.MultiSampleType, params.MultiSampleQuality, samples);
+  back_buffer_ =
+      new Surface(link_, nullptr, params.BackBufferWidth, params.BackBufferHeight, params.BackBufferFormat,
+                  D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, params.MultiSampleType, params.MultiSampleQuality, samples);
   if (params.EnableAutoDepthStencil)
-    auto_depth_ = new Surface(link_, nullptr, params.BackBufferWidth, params.BackBufferHeight,
-                              params.AutoDepthStencilFormat, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT,
-                              params.MultiSampleType, params.MultiSampleQuality, samples);
+    auto_depth_ =
+        new Surface(link_, nullptr, params.BackBufferWidth, params.BackBufferHeight, params.AutoDepthStencilFormat,
+                    D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, params.MultiSampleType, params.MultiSampleQuality, samples);
   rebind(render_target_, back_buffer_);
   rebind(depth_stencil_, auto_depth_);
   set_defaults();
@@ -206,9 +204,7 @@ void Device::reset_viewport() {
   viewport_ = D3DVIEWPORT9{0, 0, render_target_->width, render_target_->height, 0.0f, 1.0f};
 }
 
-void Device::finish_rendering() {
-  renderer_.flush();
-}
+void Device::finish_rendering() { renderer_.flush(); }
 
 void Device::resolve(Surface* s, std::vector<uint32_t>& out) {
   renderer_.flush();
@@ -371,8 +367,8 @@ HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL 
   return D3D_OK;
 }
 
-HRESULT Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                                  IDirect3DIndexBuffer9** out, HANDLE* shared) {
+HRESULT Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DIndexBuffer9** out,
+                                  HANDLE* shared) {
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
   if (shared || length == 0) return D3DERR_INVALIDCALL;
@@ -472,8 +468,7 @@ HRESULT Device::GetRenderTargetData(IDirect3DSurface9* target, IDirect3DSurface9
   if (!src || !dst || src->device() != this || dst->device() != this) return D3DERR_INVALIDCALL;
   if (!(src->usage & D3DUSAGE_RENDERTARGET) || src->is_depth() || src->samples != 1) return D3DERR_INVALIDCALL;
   if (dst->pool != D3DPOOL_SYSTEMMEM || dst->is_depth() || dst->locked) return D3DERR_INVALIDCALL;
-  if (dst->width != src->width || dst->height != src->height || dst->format != src->format)
-    return D3DERR_INVALIDCALL;
+  if (dst->width != src->width || dst->height != src->height || dst->format != src->format) return D3DERR_INVALIDCALL;
   renderer_.flush();
   dst->color = src->color;
   ++dst->content_version;
@@ -501,22 +496,32 @@ HRESULT Device::SetViewport(const D3DVIEWPORT9* v) {
 HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
   if (!matrix) return D3DERR_INVALIDCALL;
   DWORD s = DWORD(state);
-  if (s == D3DTS_VIEW) view_ = *matrix;
-  else if (s == D3DTS_PROJECTION) projection_ = *matrix;
-  else if (s >= D3DTS_TEXTURE0 && s <= D3DTS_TEXTURE7) texture_transform_[s - D3DTS_TEXTURE0] = *matrix;
-  else if (s >= 256 && s < 512) world_[s - 256] = *matrix;
-  else return D3DERR_INVALIDCALL;
+  if (s == D3DTS_VIEW)
+    view_ = *matrix;
+  else if (s == D3DTS_PROJECTION)
+    projection_ = *matrix;
+  else if (s >= D3DTS_TEXTURE0 && s <= D3DTS_TEXTURE7)
+    texture_transform_[s - D3DTS_TEXTURE0] = *matrix;
+  else if (s >= 256 && s < 512)
+    world_[s - 256] = *matrix;
+  else
+    return D3DERR_INVALIDCALL;
   return D3D_OK;
 }
 
 HRESULT Device::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) {
   if (!matrix) return D3DERR_INVALIDCALL;
   DWORD s = DWORD(state);
-  if (s == D3DTS_VIEW) *matrix = view_;
-  else if (s == D3DTS_PROJECTION) *matrix = projection_;
-  else if (s >= D3DTS_TEXTURE0 && s <= D3DTS_TEXTURE7) *matrix = texture_transform_[s - D3DTS_TEXTURE0];
-  else if (s >= 256 && s < 512) *matrix = world_[s - 256];
-  else return D3DERR_INVALIDCALL;
+  if (s == D3DTS_VIEW)
+    *matrix = view_;
+  else if (s == D3DTS_PROJECTION)
+    *matrix = projection_;
+  else if (s >= D3DTS_TEXTURE0 && s <= D3DTS_TEXTURE7)
+    *matrix = texture_transform_[s - D3DTS_TEXTURE0];
+  else if (s >= 256 && s < 512)
+    *matrix = world_[s - 256];
+  else
+    return D3DERR_INVALIDCALL;
   return D3D_OK;
 }
 
@@ -574,11 +579,15 @@ HRESULT Device::GetTexture(DWORD stage, IDirect3DBaseTexture9** out) {
 
 // --- Shaders and constants
 
-HRESULT Device::SetVertexShader(IDirect3DVertexShader9* shader) { return set_bound<VertexShader>(this, vertex_shader_, shader); }
+HRESULT Device::SetVertexShader(IDirect3DVertexShader9* shader) {
+  return set_bound<VertexShader>(this, vertex_shader_, shader);
+}
 
 HRESULT Device::GetVertexShader(IDirect3DVertexShader9** out) { return get_bound(vertex_shader_, out); }
 
-HRESULT Device::SetPixelShader(IDirect3DPixelShader9* shader) { return set_bound<PixelShader>(this, pixel_shader_, shader); }
+HRESULT Device::SetPixelShader(IDirect3DPixelShader9* shader) {
+  return set_bound<PixelShader>(this, pixel_shader_, shader);
+}
 
 HRESULT Device::GetPixelShader(IDirect3DPixelShader9** out) { return get_bound(pixel_shader_, out); }
 

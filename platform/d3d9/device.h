@@ -62,12 +62,12 @@ class Device final : public IDirect3DDevice9 {
   HRESULT GetBackBuffer(UINT swap_chain, UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** out) override;
   HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                         IDirect3DTexture9** out, HANDLE* shared) override;
-  HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE ms,
-                                    DWORD quality, BOOL discard, IDirect3DSurface9** out, HANDLE* shared) override;
+  HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE ms, DWORD quality,
+                                    BOOL discard, IDirect3DSurface9** out, HANDLE* shared) override;
   HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** out,
                              HANDLE* shared) override;
-  HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                            IDirect3DIndexBuffer9** out, HANDLE* shared) override;
+  HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DIndexBuffer9** out,
+                            HANDLE* shared) override;
   HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements, IDirect3DVertexDeclaration9** out) override;
   HRESULT CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** out) override;
   HRESULT CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** out) override;
@@ -108,9 +108,8 @@ class Device final : public IDirect3DDevice9 {
   HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base, UINT min_index, UINT vertices, UINT start_index,
                                UINT count) override;
   HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* data, UINT stride) override;
-  HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT min_index, UINT vertices, UINT count,
-                                 const void* indices, D3DFORMAT index_format, const void* data,
-                                 UINT stride) override;
+  HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT min_index, UINT vertices, UINT count, const void* indices,
+                                 D3DFORMAT index_format, const void* data, UINT stride) override;
 
  private:
   ~Device() override;
@@ -129,8 +128,8 @@ class Device final : public IDirect3DDevice9 {
   Source stream_source() const;
   bool build_input(const Source& source, VertexInput& input) const;
   std::unique_ptr<DrawState> snapshot_state(bool* ok);
-  HRESULT draw(D3DPRIMITIVETYPE type, UINT count, const Source& source, const void* indices, bool index32,
-               INT base, UINT first_vertex, UINT vertex_range);
+  HRESULT draw(D3DPRIMITIVETYPE type, UINT count, const Source& source, const void* indices, bool index32, INT base,
+               UINT first_vertex, UINT vertex_range);
   void set_targets_for_drawing();
 
   Link link_;
@@ -159,7 +158,7 @@ class Device final : public IDirect3DDevice9 {
   PixelShader* pixel_shader_ = nullptr;
   float vs_constants_[kVertexConstants][4] = {};
   float ps_constants_[kPixelConstants][4] = {};
-  FvfLayout fvf_layout_;  // the elements SetFVF implies
+  FvfLayout fvf_layout_;                        // the elements SetFVF implies
   std::vector<int32_t> screen_of_;              // draw scratch: screen vertex of each clip vertex
   std::vector<uint32_t> clip_index_of_screen_;  // draw scratch: the reverse
   std::vector<uint32_t> last_frame_;

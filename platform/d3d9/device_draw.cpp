@@ -41,13 +41,20 @@ constexpr float kGuard = 4.0f;
 constexpr int kPlanes = 7;
 inline float plane_distance(const float* p, int plane) {
   switch (plane) {
-    case 0: return p[2];
-    case 1: return p[3] - p[2];
-    case 2: return kGuard * p[3] + p[0];
-    case 3: return kGuard * p[3] - p[0];
-    case 4: return kGuard * p[3] + p[1];
-    case 5: return kGuard * p[3] - p[1];
-    default: return p[3] - 1.0e-6f;
+    case 0:
+      return p[2];
+    case 1:
+      return p[3] - p[2];
+    case 2:
+      return kGuard * p[3] + p[0];
+    case 3:
+      return kGuard * p[3] - p[0];
+    case 4:
+      return kGuard * p[3] + p[1];
+    case 5:
+      return kGuard * p[3] - p[1];
+    default:
+      return p[3] - 1.0e-6f;
   }
 }
 
@@ -138,8 +145,9 @@ std::unique_ptr<DrawState> Device::snapshot_state(bool* ok) {
     if (!shader_stages && !tex && (ts[D3DTSS_COLORARG1] & D3DTA_SELECTMASK) == D3DTA_TEXTURE) break;
     StageSetup& g = s.stage[i];
     g.color_op = uint8_t(ts[D3DTSS_COLOROP]);
-    g.alpha_op = uint8_t(ts[D3DTSS_ALPHAOP] >= D3DTOP_DISABLE && ts[D3DTSS_ALPHAOP] <= D3DTOP_LERP ? ts[D3DTSS_ALPHAOP]
-                                                                                                  : DWORD(D3DTOP_DISABLE));
+    g.alpha_op =
+        uint8_t(ts[D3DTSS_ALPHAOP] >= D3DTOP_DISABLE && ts[D3DTSS_ALPHAOP] <= D3DTOP_LERP ? ts[D3DTSS_ALPHAOP]
+                                                                                          : DWORD(D3DTOP_DISABLE));
     g.color_arg[0] = uint8_t(ts[D3DTSS_COLORARG0]);
     g.color_arg[1] = uint8_t(ts[D3DTSS_COLORARG1]);
     g.color_arg[2] = uint8_t(ts[D3DTSS_COLORARG2]);
@@ -205,7 +213,8 @@ std::unique_ptr<DrawState> Device::snapshot_state(bool* ok) {
   for (int i = 0; i < s.stage_count; ++i) {
     const StageSetup& g = s.stage[i];
     for (int k = 0; k < 3; ++k)
-      if ((g.color_arg[k] & D3DTA_SELECTMASK) == D3DTA_SPECULAR || (g.alpha_arg[k] & D3DTA_SELECTMASK) == D3DTA_SPECULAR)
+      if ((g.color_arg[k] & D3DTA_SELECTMASK) == D3DTA_SPECULAR ||
+          (g.alpha_arg[k] & D3DTA_SELECTMASK) == D3DTA_SPECULAR)
         s.specular_needed = true;
   }
   // A pixel program reads v1 only when it says so.
@@ -281,11 +290,21 @@ HRESULT Device::draw(D3DPRIMITIVETYPE type, UINT count, const Source& source, co
   if (count == 0) return D3D_OK;
   UINT vertices_needed;
   switch (type) {
-    case D3DPT_POINTLIST: vertices_needed = count; break;
-    case D3DPT_LINELIST: vertices_needed = count * 2; break;
-    case D3DPT_LINESTRIP: vertices_needed = count + 1; break;
-    case D3DPT_TRIANGLELIST: vertices_needed = count * 3; break;
-    default: vertices_needed = count + 2; break;
+    case D3DPT_POINTLIST:
+      vertices_needed = count;
+      break;
+    case D3DPT_LINELIST:
+      vertices_needed = count * 2;
+      break;
+    case D3DPT_LINESTRIP:
+      vertices_needed = count + 1;
+      break;
+    case D3DPT_TRIANGLELIST:
+      vertices_needed = count * 3;
+      break;
+    default:
+      vertices_needed = count + 2;
+      break;
   }
   if (count > (1u << 26)) return D3DERR_INVALIDCALL;
 
@@ -416,8 +435,8 @@ HRESULT Device::draw(D3DPRIMITIVETYPE type, UINT count, const Source& source, co
     if ((cull == D3DCULL_CCW && ccw) || (cull == D3DCULL_CW && !ccw)) return;
     if (fill == D3DFILL_WIREFRAME) {
       uint32_t v[3] = {sa, sb, sc};
-      for (int e = 0; e < 3; ++e) r.prims.push_back(Prim{{v[e], v[(e + 1) % 3], 0}, PrimKind::Line, false,
-                                                         int16_t(s.flat ? 0 : -1)});
+      for (int e = 0; e < 3; ++e)
+        r.prims.push_back(Prim{{v[e], v[(e + 1) % 3], 0}, PrimKind::Line, false, int16_t(s.flat ? 0 : -1)});
       return;
     }
     if (fill == D3DFILL_POINT) {
@@ -498,8 +517,10 @@ HRESULT Device::draw(D3DPRIMITIVETYPE type, UINT count, const Source& source, co
         for (int plane = 0; plane < kPlanes; ++plane) {
           float da = plane_distance(r.clip[v[0]].pos, plane), db = plane_distance(r.clip[v[1]].pos, plane);
           if (da < 0 && db < 0) return;
-          if (da < 0) t0 = std::max(t0, da / (da - db));
-          else if (db < 0) t1 = std::min(t1, da / (da - db));
+          if (da < 0)
+            t0 = std::max(t0, da / (da - db));
+          else if (db < 0)
+            t1 = std::min(t1, da / (da - db));
         }
         if (t0 >= t1) return;
         ClipVertex a = lerp_vertex(r.clip[v[0]], r.clip[v[1]], t0);
@@ -540,14 +561,17 @@ HRESULT Device::draw(D3DPRIMITIVETYPE type, UINT count, const Source& source, co
       break;
     case D3DPT_TRIANGLESTRIP:
       for (UINT i = 0; i < count; ++i) {
-        if (i & 1) triangle(i, i + 2, i + 1);
-        else triangle(i, i + 1, i + 2);
+        if (i & 1)
+          triangle(i, i + 2, i + 1);
+        else
+          triangle(i, i + 1, i + 2);
       }
       break;
     case D3DPT_TRIANGLEFAN:
       for (UINT i = 0; i < count; ++i) triangle(0, i + 1, i + 2);
       break;
-    default: break;
+    default:
+      break;
   }
   // The clip vertices are final now: link the screen vertices to them.
   for (size_t i = 0; i < r.screen.size(); ++i) r.screen[i].v = &r.clip[clip_index_of_screen[i]];
@@ -571,33 +595,53 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count) {
   return draw(type, count, stream_source(), nullptr, false, 0, start, 0);
 }
 
-HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base, UINT min_index, UINT vertices,
-                                     UINT start_index, UINT count) {
+HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base, UINT min_index, UINT vertices, UINT start_index,
+                                     UINT count) {
   if (!indices_) return D3DERR_INVALIDCALL;
   bool index32 = indices_->format == D3DFMT_INDEX32;
   size_t index_size = index32 ? 4 : 2;
   UINT needed;
   switch (type) {
-    case D3DPT_POINTLIST: needed = count; break;
-    case D3DPT_LINELIST: needed = count * 2; break;
-    case D3DPT_LINESTRIP: needed = count + 1; break;
-    case D3DPT_TRIANGLELIST: needed = count * 3; break;
-    default: needed = count + 2; break;
+    case D3DPT_POINTLIST:
+      needed = count;
+      break;
+    case D3DPT_LINELIST:
+      needed = count * 2;
+      break;
+    case D3DPT_LINESTRIP:
+      needed = count + 1;
+      break;
+    case D3DPT_TRIANGLELIST:
+      needed = count * 3;
+      break;
+    default:
+      needed = count + 2;
+      break;
   }
   if ((uint64_t(start_index) + needed) * index_size > indices_->data.size()) return D3DERR_INVALIDCALL;
-  return draw(type, count, stream_source(), indices_->data.data() + size_t(start_index) * index_size, index32, base, min_index,
-              vertices);
+  return draw(type, count, stream_source(), indices_->data.data() + size_t(start_index) * index_size, index32, base,
+              min_index, vertices);
 }
 
 HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* data, UINT stride) {
   if (!data || stride == 0) return D3DERR_INVALIDCALL;
   UINT n;
   switch (type) {
-    case D3DPT_POINTLIST: n = count; break;
-    case D3DPT_LINELIST: n = count * 2; break;
-    case D3DPT_LINESTRIP: n = count + 1; break;
-    case D3DPT_TRIANGLELIST: n = count * 3; break;
-    default: n = count + 2; break;
+    case D3DPT_POINTLIST:
+      n = count;
+      break;
+    case D3DPT_LINELIST:
+      n = count * 2;
+      break;
+    case D3DPT_LINESTRIP:
+      n = count + 1;
+      break;
+    case D3DPT_TRIANGLELIST:
+      n = count * 3;
+      break;
+    default:
+      n = count + 2;
+      break;
   }
   Source src;
   src.data[0] = static_cast<const uint8_t*>(data);

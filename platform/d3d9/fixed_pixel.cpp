@@ -22,14 +22,30 @@ struct Registers {
 QV_LANE_INLINE const Reg& read_arg(const Registers& r, uint8_t arg, bool alpha, Reg& scratch) {
   const Reg* src;
   switch (arg & D3DTA_SELECTMASK) {
-    case D3DTA_DIFFUSE: src = &r.diffuse; break;
-    case D3DTA_CURRENT: src = &r.current; break;
-    case D3DTA_TEXTURE: src = &r.texture; break;
-    case D3DTA_TFACTOR: src = &r.factor; break;
-    case D3DTA_SPECULAR: src = &r.specular; break;
-    case D3DTA_TEMP: src = &r.temp; break;
-    case D3DTA_CONSTANT: src = &r.constant; break;
-    default: src = &r.current; break;
+    case D3DTA_DIFFUSE:
+      src = &r.diffuse;
+      break;
+    case D3DTA_CURRENT:
+      src = &r.current;
+      break;
+    case D3DTA_TEXTURE:
+      src = &r.texture;
+      break;
+    case D3DTA_TFACTOR:
+      src = &r.factor;
+      break;
+    case D3DTA_SPECULAR:
+      src = &r.specular;
+      break;
+    case D3DTA_TEMP:
+      src = &r.temp;
+      break;
+    case D3DTA_CONSTANT:
+      src = &r.constant;
+      break;
+    default:
+      src = &r.current;
+      break;
   }
   bool replicate = (arg & D3DTA_ALPHAREPLICATE) && !alpha;
   bool complement = (arg & D3DTA_COMPLEMENT) != 0;
@@ -42,8 +58,8 @@ QV_LANE_INLINE const Reg& read_arg(const Registers& r, uint8_t arg, bool alpha, 
 }
 
 // One operation on channels [c0, c1) of the result; a1_alpha is arg1's alpha channel.
-QV_LANE_INLINE void apply_op(uint8_t op, const Registers& r, const Reg& a0, const Reg& a1, const Reg& a2, const float* a1_alpha,
-              int c0, int c1, Reg& out) {
+QV_LANE_INLINE void apply_op(uint8_t op, const Registers& r, const Reg& a0, const Reg& a1, const Reg& a2,
+                             const float* a1_alpha, int c0, int c1, Reg& out) {
   const v8f one = splat(1.0f), half = splat(0.5f);
   const v8f ad = load8(r.diffuse[3]), at = load8(r.texture[3]), af = load8(r.factor[3]), ac = load8(r.current[3]);
   const v8f aa = load8(a1_alpha);
@@ -52,27 +68,69 @@ QV_LANE_INLINE void apply_op(uint8_t op, const Registers& r, const Reg& a0, cons
     bool colour = c < 3;
     v8f v;
     switch (op) {
-      case D3DTOP_SELECTARG2: v = y; break;
-      case D3DTOP_MODULATE: v = x * y; break;
-      case D3DTOP_MODULATE2X: v = x * y * splat(2.0f); break;
-      case D3DTOP_MODULATE4X: v = x * y * splat(4.0f); break;
-      case D3DTOP_ADD: v = x + y; break;
-      case D3DTOP_ADDSIGNED: v = x + y - half; break;
-      case D3DTOP_ADDSIGNED2X: v = (x + y - half) * splat(2.0f); break;
-      case D3DTOP_SUBTRACT: v = x - y; break;
-      case D3DTOP_ADDSMOOTH: v = x + y - x * y; break;
-      case D3DTOP_BLENDDIFFUSEALPHA: v = x * ad + y * (one - ad); break;
-      case D3DTOP_BLENDTEXTUREALPHA: v = x * at + y * (one - at); break;
-      case D3DTOP_BLENDFACTORALPHA: v = x * af + y * (one - af); break;
-      case D3DTOP_BLENDTEXTUREALPHAPM: v = x + y * (one - at); break;
-      case D3DTOP_BLENDCURRENTALPHA: v = x * ac + y * (one - ac); break;
-      case D3DTOP_MODULATEALPHA_ADDCOLOR: v = colour ? x + aa * y : x; break;
-      case D3DTOP_MODULATECOLOR_ADDALPHA: v = colour ? x * y + aa : x; break;
-      case D3DTOP_MODULATEINVALPHA_ADDCOLOR: v = colour ? (one - aa) * y + x : x; break;
-      case D3DTOP_MODULATEINVCOLOR_ADDALPHA: v = colour ? (one - x) * y + aa : x; break;
-      case D3DTOP_MULTIPLYADD: v = z + x * y; break;
-      case D3DTOP_LERP: v = z * x + (one - z) * y; break;
-      default: v = x; break;  // SELECTARG1, PREMODULATE
+      case D3DTOP_SELECTARG2:
+        v = y;
+        break;
+      case D3DTOP_MODULATE:
+        v = x * y;
+        break;
+      case D3DTOP_MODULATE2X:
+        v = x * y * splat(2.0f);
+        break;
+      case D3DTOP_MODULATE4X:
+        v = x * y * splat(4.0f);
+        break;
+      case D3DTOP_ADD:
+        v = x + y;
+        break;
+      case D3DTOP_ADDSIGNED:
+        v = x + y - half;
+        break;
+      case D3DTOP_ADDSIGNED2X:
+        v = (x + y - half) * splat(2.0f);
+        break;
+      case D3DTOP_SUBTRACT:
+        v = x - y;
+        break;
+      case D3DTOP_ADDSMOOTH:
+        v = x + y - x * y;
+        break;
+      case D3DTOP_BLENDDIFFUSEALPHA:
+        v = x * ad + y * (one - ad);
+        break;
+      case D3DTOP_BLENDTEXTUREALPHA:
+        v = x * at + y * (one - at);
+        break;
+      case D3DTOP_BLENDFACTORALPHA:
+        v = x * af + y * (one - af);
+        break;
+      case D3DTOP_BLENDTEXTUREALPHAPM:
+        v = x + y * (one - at);
+        break;
+      case D3DTOP_BLENDCURRENTALPHA:
+        v = x * ac + y * (one - ac);
+        break;
+      case D3DTOP_MODULATEALPHA_ADDCOLOR:
+        v = colour ? x + aa * y : x;
+        break;
+      case D3DTOP_MODULATECOLOR_ADDALPHA:
+        v = colour ? x * y + aa : x;
+        break;
+      case D3DTOP_MODULATEINVALPHA_ADDCOLOR:
+        v = colour ? (one - aa) * y + x : x;
+        break;
+      case D3DTOP_MODULATEINVCOLOR_ADDALPHA:
+        v = colour ? (one - x) * y + aa : x;
+        break;
+      case D3DTOP_MULTIPLYADD:
+        v = z + x * y;
+        break;
+      case D3DTOP_LERP:
+        v = z * x + (one - z) * y;
+        break;
+      default:
+        v = x;
+        break;  // SELECTARG1, PREMODULATE
     }
     store8(out[c], sat8(v));
   }
@@ -137,8 +195,8 @@ QV_LANE_CLONES void combine(const DrawState& s, PixelBatch& b) {
           v[l] += bump_dv[l];
         }
       }
-      sample_texture(stage, u, v, s.lod_needed[st] ? b.ddx[st] : nullptr, s.lod_needed[st] ? b.ddy[st] : nullptr,
-                     lanes, r.texture);
+      sample_texture(stage, u, v, s.lod_needed[st] ? b.ddx[st] : nullptr, s.lod_needed[st] ? b.ddy[st] : nullptr, lanes,
+                     r.texture);
       if (luminance)
         for (int c = 0; c < 3; ++c)
           for (int l = 0; l < kLanes; ++l) r.texture[c][l] = sat(r.texture[c][l] * bump_lum[l]);

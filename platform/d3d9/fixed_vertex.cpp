@@ -62,10 +62,18 @@ void fetch_element(const StreamElement& e, uint32_t vertex, float out[4]) {
     return v;
   };
   switch (e.type) {
-    case D3DDECLTYPE_FLOAT4: out[3] = f32(3); [[fallthrough]];
-    case D3DDECLTYPE_FLOAT3: out[2] = f32(2); [[fallthrough]];
-    case D3DDECLTYPE_FLOAT2: out[1] = f32(1); [[fallthrough]];
-    case D3DDECLTYPE_FLOAT1: out[0] = f32(0); break;
+    case D3DDECLTYPE_FLOAT4:
+      out[3] = f32(3);
+      [[fallthrough]];
+    case D3DDECLTYPE_FLOAT3:
+      out[2] = f32(2);
+      [[fallthrough]];
+    case D3DDECLTYPE_FLOAT2:
+      out[1] = f32(1);
+      [[fallthrough]];
+    case D3DDECLTYPE_FLOAT1:
+      out[0] = f32(0);
+      break;
     case D3DDECLTYPE_D3DCOLOR:
       out[0] = float(p[2]) / 255.0f;
       out[1] = float(p[1]) / 255.0f;
@@ -124,7 +132,8 @@ void fetch_element(const StreamElement& e, uint32_t vertex, float out[4]) {
     case D3DDECLTYPE_FLOAT16_4:
       for (int i = 0; i < 4; ++i) out[i] = half_to_float(u16(i));
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -143,13 +152,24 @@ void FixedVertexStage::process(const VertexInput& in, uint32_t first, uint32_t c
     set_components[i] = 2;
     if (sets[i]) {
       switch (sets[i]->type) {
-        case D3DDECLTYPE_FLOAT1: set_components[i] = 1; break;
-        case D3DDECLTYPE_FLOAT3: set_components[i] = 3; break;
-        case D3DDECLTYPE_FLOAT4: case D3DDECLTYPE_SHORT4: case D3DDECLTYPE_SHORT4N: case D3DDECLTYPE_USHORT4N:
-        case D3DDECLTYPE_UBYTE4: case D3DDECLTYPE_UBYTE4N: case D3DDECLTYPE_D3DCOLOR: case D3DDECLTYPE_FLOAT16_4:
+        case D3DDECLTYPE_FLOAT1:
+          set_components[i] = 1;
+          break;
+        case D3DDECLTYPE_FLOAT3:
+          set_components[i] = 3;
+          break;
+        case D3DDECLTYPE_FLOAT4:
+        case D3DDECLTYPE_SHORT4:
+        case D3DDECLTYPE_SHORT4N:
+        case D3DDECLTYPE_USHORT4N:
+        case D3DDECLTYPE_UBYTE4:
+        case D3DDECLTYPE_UBYTE4N:
+        case D3DDECLTYPE_D3DCOLOR:
+        case D3DDECLTYPE_FLOAT16_4:
           set_components[i] = 4;
           break;
-        default: break;
+        default:
+          break;
       }
     }
   }
@@ -206,8 +226,10 @@ void FixedVertexStage::process(const VertexInput& in, uint32_t first, uint32_t c
       float f = 1.0f;
       if (s.fog_mode == D3DFOG_LINEAR)
         f = s.fog_end == s.fog_start ? (d < s.fog_end ? 1.0f : 0.0f) : (s.fog_end - d) / (s.fog_end - s.fog_start);
-      else if (s.fog_mode == D3DFOG_EXP) f = std::exp(-(d * s.fog_density));
-      else if (s.fog_mode == D3DFOG_EXP2) f = std::exp(-((d * s.fog_density) * (d * s.fog_density)));
+      else if (s.fog_mode == D3DFOG_EXP)
+        f = std::exp(-(d * s.fog_density));
+      else if (s.fog_mode == D3DFOG_EXP2)
+        f = std::exp(-((d * s.fog_density) * (d * s.fog_density)));
       o.fog = sat(f);
     } else {
       o.fog = o.specular[3];
@@ -234,7 +256,8 @@ void FixedVertexStage::process(const VertexInput& in, uint32_t first, uint32_t c
           vn[j] = n[0] * s.world_view.m[0][j] + n[1] * s.world_view.m[1][j] + n[2] * s.world_view.m[2][j];
         if (s.normalize_normals || gen != D3DTSS_TCI_CAMERASPACENORMAL) {
           float len = std::sqrt(vn[0] * vn[0] + vn[1] * vn[1] + vn[2] * vn[2]);
-          if (len > 0) for (float& x : vn) x /= len;
+          if (len > 0)
+            for (float& x : vn) x /= len;
         }
         comps = 3;
         if (gen == D3DTSS_TCI_CAMERASPACENORMAL) {

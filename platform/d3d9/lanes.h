@@ -48,7 +48,7 @@ inline v8f max8(v8f a, v8f b) { return a > b ? a : b; }
 // 0..1 to 8-bit values, rounded to nearest (after clamping).
 inline v8u bytes8(v8f v) {
   v8f s = sat8(v) * splat(255.0f) + splat(0.5f);
-  return (v8u)__builtin_convertvector(s, v8i);
+  return (v8u) __builtin_convertvector(s, v8i);
 }
 
 // Channel of packed 0xAARRGGBB values as 0..1 floats; shift 16 red, 8 green, 0 blue, 24 alpha.

@@ -93,42 +93,63 @@ void encode_srgb(v8f* rgba) {
 }
 
 // Factor of one channel for all lanes (c < 3 colour, 3 alpha).
-QV_LANE_INLINE v8f factor_lanes(uint8_t f, int c, bool source_side, const v8f* src, const v8f* dst, const float* constant) {
+QV_LANE_INLINE v8f factor_lanes(uint8_t f, int c, bool source_side, const v8f* src, const v8f* dst,
+                                const float* constant) {
   v8f one = splat(1.0f);
   switch (f) {
-    case D3DBLEND_ZERO: return splat(0.0f);
-    case D3DBLEND_ONE: return one;
-    case D3DBLEND_SRCCOLOR: return src[c];
-    case D3DBLEND_INVSRCCOLOR: return one - src[c];
-    case D3DBLEND_SRCALPHA: return src[3];
-    case D3DBLEND_INVSRCALPHA: return one - src[3];
-    case D3DBLEND_DESTALPHA: return dst[3];
-    case D3DBLEND_INVDESTALPHA: return one - dst[3];
-    case D3DBLEND_DESTCOLOR: return dst[c];
-    case D3DBLEND_INVDESTCOLOR: return one - dst[c];
-    case D3DBLEND_SRCALPHASAT: return c == 3 ? one : min8(src[3], one - dst[3]);
-    case D3DBLEND_BOTHSRCALPHA: return source_side ? src[3] : one - src[3];
-    case D3DBLEND_BOTHINVSRCALPHA: return source_side ? one - src[3] : src[3];
-    case D3DBLEND_BLENDFACTOR: return splat(constant[c]);
-    case D3DBLEND_INVBLENDFACTOR: return splat(1.0f - constant[c]);
-    default: return source_side ? one : splat(0.0f);
+    case D3DBLEND_ZERO:
+      return splat(0.0f);
+    case D3DBLEND_ONE:
+      return one;
+    case D3DBLEND_SRCCOLOR:
+      return src[c];
+    case D3DBLEND_INVSRCCOLOR:
+      return one - src[c];
+    case D3DBLEND_SRCALPHA:
+      return src[3];
+    case D3DBLEND_INVSRCALPHA:
+      return one - src[3];
+    case D3DBLEND_DESTALPHA:
+      return dst[3];
+    case D3DBLEND_INVDESTALPHA:
+      return one - dst[3];
+    case D3DBLEND_DESTCOLOR:
+      return dst[c];
+    case D3DBLEND_INVDESTCOLOR:
+      return one - dst[c];
+    case D3DBLEND_SRCALPHASAT:
+      return c == 3 ? one : min8(src[3], one - dst[3]);
+    case D3DBLEND_BOTHSRCALPHA:
+      return source_side ? src[3] : one - src[3];
+    case D3DBLEND_BOTHINVSRCALPHA:
+      return source_side ? one - src[3] : src[3];
+    case D3DBLEND_BLENDFACTOR:
+      return splat(constant[c]);
+    case D3DBLEND_INVBLENDFACTOR:
+      return splat(1.0f - constant[c]);
+    default:
+      return source_side ? one : splat(0.0f);
   }
 }
 
 QV_LANE_INLINE v8f op_lanes(uint8_t op, v8f s, v8f fs, v8f d, v8f fd) {
   switch (op) {
-    case D3DBLENDOP_SUBTRACT: return s * fs - d * fd;
-    case D3DBLENDOP_REVSUBTRACT: return d * fd - s * fs;
-    case D3DBLENDOP_MIN: return min8(s, d);
-    case D3DBLENDOP_MAX: return max8(s, d);
-    default: return s * fs + d * fd;
+    case D3DBLENDOP_SUBTRACT:
+      return s * fs - d * fd;
+    case D3DBLENDOP_REVSUBTRACT:
+      return d * fd - s * fs;
+    case D3DBLENDOP_MIN:
+      return min8(s, d);
+    case D3DBLENDOP_MAX:
+      return max8(s, d);
+    default:
+      return s * fs + d * fd;
   }
 }
 
 // Blends clamped source colours with packed destinations into packed results.
 QV_LANE_INLINE v8u blend_lanes(const DrawState& s, const v8f* src, v8u d, bool srgb) {
-  v8f dst[4] = {channel8(d, 16), channel8(d, 8), channel8(d, 0),
-                s.target_alpha_one ? splat(1.0f) : channel8(d, 24)};
+  v8f dst[4] = {channel8(d, 16), channel8(d, 8), channel8(d, 0), s.target_alpha_one ? splat(1.0f) : channel8(d, 24)};
   v8f res[4];
   for (int c = 0; c < 4; ++c) {
     bool alpha = c == 3;
@@ -191,8 +212,8 @@ void MergeContext::process_scattered(PixelBatch& batch, const int* px, const int
   run(batch, px, py, cover, zs, w, fog);
 }
 
-QV_LANE_CLONES void MergeContext::run(PixelBatch& batch, const int* px, const int* py, const uint32_t* cover_in, const float* zs,
-                       const float* w, const float* fog) {
+QV_LANE_CLONES void MergeContext::run(PixelBatch& batch, const int* px, const int* py, const uint32_t* cover_in,
+                                      const float* zs, const float* w, const float* fog) {
   const DrawState& s = s_;
   uint32_t cover[kMaxSamples];
   for (unsigned smp = 0; smp < samples_; ++smp) cover[smp] = cover_in[smp];

@@ -14,8 +14,8 @@ class MergeContext {
 
   // A batch of two 2 x 2 quads at (x, y); cover[s] has a bit per lane covering sample s.
   // z: depth at the pixel centres (before bias); w: clip w per lane; fog: vertex fog factors.
-  void process(PixelBatch& batch, int x, int y, const uint32_t* cover, const float* z, const float* w,
-               const float* fog, const int (*offsets)[2]);
+  void process(PixelBatch& batch, int x, int y, const uint32_t* cover, const float* z, const float* w, const float* fog,
+               const int (*offsets)[2]);
   // Lanes at arbitrary pixels (lines, points), sample depth taken at the centre.
   void process_scattered(PixelBatch& batch, const int* px, const int* py, const uint32_t* cover, const float* z,
                          const float* w, const float* fog);
@@ -24,8 +24,8 @@ class MergeContext {
   float z_plane_dx = 0, z_plane_dy = 0;
 
  private:
-  void run(PixelBatch& batch, const int* px, const int* py, const uint32_t* cover, const float* zs,
-           const float* w, const float* fog);
+  void run(PixelBatch& batch, const int* px, const int* py, const uint32_t* cover, const float* zs, const float* w,
+           const float* fog);
 
   const DrawState& s_;
   Surface* color_;
@@ -42,14 +42,22 @@ class MergeContext {
 // Compare functions of depth, stencil and alpha tests.
 inline bool compare(uint8_t func, uint32_t a, uint32_t b) {
   switch (func) {
-    case D3DCMP_NEVER: return false;
-    case D3DCMP_LESS: return a < b;
-    case D3DCMP_EQUAL: return a == b;
-    case D3DCMP_LESSEQUAL: return a <= b;
-    case D3DCMP_GREATER: return a > b;
-    case D3DCMP_NOTEQUAL: return a != b;
-    case D3DCMP_GREATEREQUAL: return a >= b;
-    default: return true;
+    case D3DCMP_NEVER:
+      return false;
+    case D3DCMP_LESS:
+      return a < b;
+    case D3DCMP_EQUAL:
+      return a == b;
+    case D3DCMP_LESSEQUAL:
+      return a <= b;
+    case D3DCMP_GREATER:
+      return a > b;
+    case D3DCMP_NOTEQUAL:
+      return a != b;
+    case D3DCMP_GREATEREQUAL:
+      return a >= b;
+    default:
+      return true;
   }
 }
 

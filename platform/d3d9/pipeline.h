@@ -32,24 +32,24 @@ struct DrawState;
 
 constexpr int kLanes = shader::kLanes;
 constexpr int kStages = 8;
-constexpr int kTileSize = 64;       // pixels per tile side
-constexpr int kSubpixelBits = 8;    // screen positions snap to 1/256 pixel
+constexpr int kTileSize = 64;     // pixels per tile side
+constexpr int kSubpixelBits = 8;  // screen positions snap to 1/256 pixel
 constexpr int kMaxSamples = 4;
 
 // One processed vertex in clip space.
 struct ClipVertex {
-  float pos[4];        // x, y, z, w
-  float diffuse[4];    // r, g, b, a in 0..1
+  float pos[4];      // x, y, z, w
+  float diffuse[4];  // r, g, b, a in 0..1
   float specular[4];
   float tex[kStages][4];  // the coordinates each texture stage reads
-  float fog;           // vertex fog factor (1 = no fog)
+  float fog;              // vertex fog factor (1 = no fog)
 };
 
 // An element of a vertex stream as a vertex stage sees it.
 struct StreamElement {
   const uint8_t* base = nullptr;  // first byte of vertex 0's element
   uint32_t stride = 0;
-  uint32_t vertex_count = 0;      // vertices available in the stream
+  uint32_t vertex_count = 0;  // vertices available in the stream
   uint8_t type = D3DDECLTYPE_UNUSED;
   uint8_t usage = 0, usage_index = 0;
 };
@@ -136,7 +136,7 @@ struct DrawState {
   // shader constants as of the draw, kPixelConstants registers of four floats.
   const shader::Program* pixel_program = nullptr;
   std::vector<float> pixel_constants;
-  int stage_count = 0;        // fixed function: stages processed
+  int stage_count = 0;  // fixed function: stages processed
   StageSetup stage[kStages];
   float texture_factor[4] = {1, 1, 1, 1};
   bool specular_add = false;

@@ -28,8 +28,10 @@ int64_t floor_div(int64_t a, int64_t b) {  // b > 0
 // (the estimate is off by at most one for these magnitudes), avoiding 64-bit division.
 inline int64_t fast_floor_div(int64_t a, int64_t b) {  // b > 0
   int64_t q = int64_t(std::floor(double(a) / double(b)));
-  if (q * b > a) --q;
-  else if ((q + 1) * b <= a) ++q;
+  if (q * b > a)
+    --q;
+  else if ((q + 1) * b <= a)
+    ++q;
   return q;
 }
 inline int64_t fast_ceil_div(int64_t a, int64_t b) { return -fast_floor_div(-a, b); }
@@ -88,8 +90,8 @@ struct PlaneSetup {
 struct AttributeGroup {
   int components;
   bool constant;
-  float value[4];   // constant groups
-  Plane plane[4];   // perspective groups: planes of value / w
+  float value[4];  // constant groups
+  Plane plane[4];  // perspective groups: planes of value / w
 };
 
 float* group_target(PixelBatch& b, int group, int comp, int lane);
@@ -98,10 +100,14 @@ float* group_target(PixelBatch& b, int group, int comp, int lane);
 
 const int (*sample_offsets(unsigned samples))[2] {
   switch (samples) {
-    case 2: return kOffsets2;
-    case 3: return kOffsets3;
-    case 4: return kOffsets4;
-    default: return kOffsets1;
+    case 2:
+      return kOffsets2;
+    case 3:
+      return kOffsets3;
+    case 4:
+      return kOffsets4;
+    default:
+      return kOffsets1;
   }
 }
 
@@ -143,8 +149,7 @@ void clear_tile(const ClearCommand& c, Surface* color, Surface* depth, const Til
       if (x0 >= dx1) break;
       size_t i0 = (size_t(y) * depth->width + x0) * k, n = size_t(dx1 - x0) * k;
       if (c.flags & D3DCLEAR_ZBUFFER) std::fill(depth->depth.data() + i0, depth->depth.data() + i0 + n, c.depth);
-      if (c.flags & D3DCLEAR_STENCIL)
-        std::fill(depth->stencil.data() + i0, depth->stencil.data() + i0 + n, c.stencil);
+      if (c.flags & D3DCLEAR_STENCIL) std::fill(depth->stencil.data() + i0, depth->stencil.data() + i0 + n, c.stencil);
     }
   }
 }
@@ -155,10 +160,14 @@ namespace {
 constexpr int kGroupDiffuse = 0, kGroupSpecular = 1, kGroupTex = 2, kGroupFog = 10, kGroups = 11;
 
 void vertex_group(const ClipVertex& v, int group, float out[4]) {
-  if (group == kGroupDiffuse) std::memcpy(out, v.diffuse, 16);
-  else if (group == kGroupSpecular) std::memcpy(out, v.specular, 16);
-  else if (group == kGroupFog) out[0] = v.fog, out[1] = out[2] = out[3] = 0;
-  else std::memcpy(out, v.tex[group - kGroupTex], 16);
+  if (group == kGroupDiffuse)
+    std::memcpy(out, v.diffuse, 16);
+  else if (group == kGroupSpecular)
+    std::memcpy(out, v.specular, 16);
+  else if (group == kGroupFog)
+    out[0] = v.fog, out[1] = out[2] = out[3] = 0;
+  else
+    std::memcpy(out, v.tex[group - kGroupTex], 16);
 }
 
 float* group_target(PixelBatch& b, int group, int comp, int lane) {
@@ -185,8 +194,8 @@ struct Interpolator {
   int8_t used_list[kGroups];
   int used_count = 0;
 
-  QV_LANE_INLINE void fill(const DrawState& s, PixelBatch& b, const float* px, const float* py, float* w_out, float* fog_out,
-            float* z_center) const {
+  QV_LANE_INLINE void fill(const DrawState& s, PixelBatch& b, const float* px, const float* py, float* w_out,
+                           float* fog_out, float* z_center) const {
     float dx[kLanes], dy[kLanes], w[kLanes];
     v8f vdx = load8(px) - splat(setup.x0), vdy = load8(py) - splat(setup.y0);
     store8(dx, vdx);
@@ -243,8 +252,7 @@ struct Interpolator {
   }
 };
 
-void setup_groups(Interpolator& in, const DrawState& s, const ClipVertex* v[3], const float iw[3],
-                  int flat_vertex) {
+void setup_groups(Interpolator& in, const DrawState& s, const ClipVertex* v[3], const float iw[3], int flat_vertex) {
   in.used = needed_groups(s);
   in.used_count = 0;
   for (int g = 0; g < kGroups; ++g) {
@@ -304,7 +312,7 @@ QV_LANE_CLONES void draw_triangle(const DrawRecord& r, const Prim& p, Surface* c
   unsigned samples = color->samples;
   bool ms = samples > 1 && s.multisample;
   unsigned eval_samples = ms ? samples : 1;
-  const int (*off)[2] = sample_offsets(ms ? samples : 1);
+  const int(*off)[2] = sample_offsets(ms ? samples : 1);
 
   Interpolator in;
   in.setup.x0 = float(sv[0]->X) / kOne;
@@ -335,9 +343,15 @@ QV_LANE_CLONES void draw_triangle(const DrawRecord& r, const Prim& p, Surface* c
     for (int i = 0; i < 3; ++i) {
       int64_t k = A[i] * (off[smp][0] - X0[i]) + B[i] * (py - Y0[i]) + bias[i];
       int64_t a = A[i] * kOne;
-      if (a > 0) lo = std::max(lo, fast_ceil_div(-k, a));
-      else if (a < 0) hi = std::min(hi, fast_floor_div(k, -a));
-      else if (k < 0) { lo = 1; hi = 0; break; }
+      if (a > 0)
+        lo = std::max(lo, fast_ceil_div(-k, a));
+      else if (a < 0)
+        hi = std::min(hi, fast_floor_div(k, -a));
+      else if (k < 0) {
+        lo = 1;
+        hi = 0;
+        break;
+      }
     }
     left = int(lo);
     right = int(hi);
@@ -415,8 +429,10 @@ void shade_loose(const DrawRecord& r, const Prim& p, int count, Surface* color, 
       vertex_group(*(p.flat_vertex >= 0 && g <= kGroupSpecular ? sv[0] : sv[1])->v, g, b);
       for (int c = 0; c < (g == kGroupFog ? 1 : 4); ++c) {
         float v = a[c] == b[c] ? a[c] : (a[c] * sv[0]->iw + (b[c] * sv[1]->iw - a[c] * sv[0]->iw) * t) * w[l];
-        if (g == kGroupFog) fog[l] = v;
-        else *group_target(batch, g, c, l) = v;
+        if (g == kGroupFog)
+          fog[l] = v;
+        else
+          *group_target(batch, g, c, l) = v;
       }
     }
     for (int st = 0; st < kStages; ++st) {
@@ -459,8 +475,10 @@ void draw_line(const DrawRecord& r, const Prim& p, Surface* color, Surface* dept
       float tt = (float(m) - major_a) / len;
       float minor = x_major ? ay + dy * tt : ax + dx * tt;
       int mi = int(std::floor(minor + 0.5f));
-      if (x_major) emit(m, mi, tt);
-      else emit(mi, m, tt);
+      if (x_major)
+        emit(m, mi, tt);
+      else
+        emit(mi, m, tt);
     }
   }
   if (s.last_pixel) emit(int(std::floor(bx + 0.5f)), int(std::floor(by + 0.5f)), 1.0f);
@@ -486,10 +504,17 @@ void draw_point(const DrawRecord& r, const Prim& p, Surface* color, Surface* dep
 
 void draw_primitive(const DrawRecord& r, const Prim& p, Surface* color, Surface* depth, const TileRect& t) {
   switch (p.kind) {
-    case PrimKind::Triangle: draw_triangle(r, p, color, depth, t); break;
-    case PrimKind::Line: draw_line(r, p, color, depth, t); break;
-    case PrimKind::Point: draw_point(r, p, color, depth, t); break;
-    case PrimKind::Clear: break;
+    case PrimKind::Triangle:
+      draw_triangle(r, p, color, depth, t);
+      break;
+    case PrimKind::Line:
+      draw_line(r, p, color, depth, t);
+      break;
+    case PrimKind::Point:
+      draw_point(r, p, color, depth, t);
+      break;
+    case PrimKind::Clear:
+      break;
   }
 }
 

@@ -20,7 +20,6 @@ const int (*sample_offsets(unsigned samples))[2];
 bool primitive_bounds(const DrawRecord& record, const Prim& prim, const DrawState& state, int box[4]);
 
 void clear_tile(const ClearCommand& command, Surface* color, Surface* depth, const TileRect& tile);
-void draw_primitive(const DrawRecord& record, const Prim& prim, Surface* color, Surface* depth,
-                    const TileRect& tile);
+void draw_primitive(const DrawRecord& record, const Prim& prim, Surface* color, Surface* depth, const TileRect& tile);
 
 }  // namespace platform::d3d9

@@ -1,10 +1,10 @@
 #include "platform/d3d9/renderer.h"
 
+#include <platform/process.h>
+
 #include <algorithm>
 #include <cfenv>
 #include <set>
-
-#include <platform/process.h>
 
 #include "platform/d3d9/raster.h"
 #include "platform/d3d9/resources.h"

@@ -20,16 +20,16 @@ namespace platform::d3d9 {
 
 // A vertex after projection: fixed-point screen position plus what is interpolated.
 struct ScreenVertex {
-  int32_t X, Y;     // 1/256 pixel
-  float z;          // depth 0..1 before bias
-  float iw;         // 1 / clip w
+  int32_t X, Y;  // 1/256 pixel
+  float z;       // depth 0..1 before bias
+  float iw;      // 1 / clip w
   const ClipVertex* v;
 };
 
 enum class PrimKind : uint8_t { Triangle, Line, Point, Clear };
 
 struct Prim {
-  uint32_t v[3];        // indices into the draw's vertices
+  uint32_t v[3];  // indices into the draw's vertices
   PrimKind kind;
   bool ccw;             // counter-clockwise on screen (two-sided stencil uses the CCW set)
   int16_t flat_vertex;  // flat shading: the vertex whose colours are used, else -1
@@ -45,7 +45,7 @@ struct ClearCommand {
 
 struct DrawRecord {
   const DrawState* state = nullptr;
-  std::vector<ClipVertex> clip;        // vertex stage output and clipping results
+  std::vector<ClipVertex> clip;  // vertex stage output and clipping results
   std::vector<ScreenVertex> screen;
   std::vector<Prim> prims;
   std::vector<ClearCommand> clears;

@@ -21,10 +21,18 @@ HRESULT device_of(Device* device, IDirect3DDevice9** out) {
 
 // --- Surface
 
-Surface::Surface(Link link, Texture* container, UINT width, UINT height, D3DFORMAT format, DWORD usage,
-                 D3DPOOL pool, D3DMULTISAMPLE_TYPE ms_type, DWORD ms_quality, unsigned samples)
-    : width(width), height(height), format(format), usage(usage), pool(pool), ms_type(ms_type),
-      ms_quality(ms_quality), samples(samples), link_(std::move(link)), container_(container) {
+Surface::Surface(Link link, Texture* container, UINT width, UINT height, D3DFORMAT format, DWORD usage, D3DPOOL pool,
+                 D3DMULTISAMPLE_TYPE ms_type, DWORD ms_quality, unsigned samples)
+    : width(width),
+      height(height),
+      format(format),
+      usage(usage),
+      pool(pool),
+      ms_type(ms_type),
+      ms_quality(ms_quality),
+      samples(samples),
+      link_(std::move(link)),
+      container_(container) {
   size_t n = size_t(width) * height * samples;
   if (is_depth()) {
     depth.assign(n, 0);
@@ -64,8 +72,7 @@ HRESULT Surface::GetDesc(D3DSURFACE_DESC* desc) {
 HRESULT Surface::LockRect(D3DLOCKED_RECT* out, const RECT* rect, DWORD) {
   // Only plain system-memory colour surfaces are lockable: render targets and depth
   // surfaces live with the renderer.
-  if (!out || !device() || locked || is_depth() || pool != D3DPOOL_SYSTEMMEM || samples != 1)
-    return D3DERR_INVALIDCALL;
+  if (!out || !device() || locked || is_depth() || pool != D3DPOOL_SYSTEMMEM || samples != 1) return D3DERR_INVALIDCALL;
   LONG x = 0, y = 0;
   if (rect) {
     if (rect->left < 0 || rect->top < 0 || rect->right > LONG(width) || rect->bottom > LONG(height) ||
@@ -105,14 +112,19 @@ unsigned full_chain(UINT w, UINT h) {
 }  // namespace
 
 Texture::Texture(Link link, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool)
-    : Object(link), width(width), height(height), usage(usage), format(format), pool(pool),
+    : Object(link),
+      width(width),
+      height(height),
+      usage(usage),
+      format(format),
+      pool(pool),
       autogen((usage & D3DUSAGE_AUTOGENMIPMAP) != 0) {
   unsigned chain = full_chain(width, height);
   unsigned count = (levels == 0 || autogen) ? chain : std::min<unsigned>(levels, chain);
   UINT w = width, h = height;
   for (unsigned i = 0; i < count; ++i) {
-    levels_.push_back(new Surface(link, this, w, h, format, usage & ~DWORD(D3DUSAGE_AUTOGENMIPMAP), pool,
-                                  D3DMULTISAMPLE_NONE, 0, 1));
+    levels_.push_back(
+        new Surface(link, this, w, h, format, usage & ~DWORD(D3DUSAGE_AUTOGENMIPMAP), pool, D3DMULTISAMPLE_NONE, 0, 1));
     w = std::max(1u, w / 2);
     h = std::max(1u, h / 2);
   }

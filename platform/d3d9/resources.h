@@ -63,8 +63,8 @@ class Texture;
 // surface stores a depth code and a stencil byte per sample.
 class Surface final : public IDirect3DSurface9 {
  public:
-  Surface(Link link, Texture* container, UINT width, UINT height, D3DFORMAT format, DWORD usage,
-          D3DPOOL pool, D3DMULTISAMPLE_TYPE ms_type, DWORD ms_quality, unsigned samples);
+  Surface(Link link, Texture* container, UINT width, UINT height, D3DFORMAT format, DWORD usage, D3DPOOL pool,
+          D3DMULTISAMPLE_TYPE ms_type, DWORD ms_quality, unsigned samples);
 
   HRESULT QueryInterface(REFIID riid, void** object) override { return query_unknown(this, riid, object); }
   ULONG AddRef() override;
@@ -89,12 +89,12 @@ class Surface final : public IDirect3DSurface9 {
   const D3DPOOL pool;
   const D3DMULTISAMPLE_TYPE ms_type;
   const DWORD ms_quality;
-  const unsigned samples;  // stored samples per pixel
-  std::vector<uint32_t> color;    // colour formats
-  std::vector<uint32_t> depth;    // depth formats: codes
-  std::vector<uint8_t> stencil;   // depth formats: stencil (zero when the format has none)
+  const unsigned samples;        // stored samples per pixel
+  std::vector<uint32_t> color;   // colour formats
+  std::vector<uint32_t> depth;   // depth formats: codes
+  std::vector<uint8_t> stencil;  // depth formats: stencil (zero when the format has none)
   bool locked = false;
-  uint64_t content_version = 0;   // bumped whenever the content may have changed
+  uint64_t content_version = 0;  // bumped whenever the content may have changed
 
  private:
   ~Surface() = default;

@@ -1,7 +1,6 @@
 // Texture sampling: addressing modes, point and bilinear filters, mip selection.
 #include <algorithm>
 #include <cmath>
-
 #include <cstring>
 
 #include "platform/d3d9/fixed_function.h"
@@ -22,8 +21,10 @@ inline int address(int i, int n, uint8_t mode) {
       if (m < 0) m += period;
       return m < n ? m : period - 1 - m;
     }
-    case D3DTADDRESS_CLAMP: return i < 0 ? 0 : (i >= n ? n - 1 : i);
-    case D3DTADDRESS_BORDER: return (i < 0 || i >= n) ? -1 : i;
+    case D3DTADDRESS_CLAMP:
+      return i < 0 ? 0 : (i >= n ? n - 1 : i);
+    case D3DTADDRESS_BORDER:
+      return (i < 0 || i >= n) ? -1 : i;
     case D3DTADDRESS_MIRRORONCE: {
       if (i < 0) i = -i - 1;
       return i >= n ? n - 1 : i;
@@ -98,16 +99,27 @@ QV_LANE_INLINE void address_all(const int* in, int n, uint8_t mode, int* out) {
     return;
   }
   switch (mode) {
-    case D3DTADDRESS_MIRROR: address_lanes<D3DTADDRESS_MIRROR>(in, n, out); break;
-    case D3DTADDRESS_CLAMP: address_lanes<D3DTADDRESS_CLAMP>(in, n, out); break;
-    case D3DTADDRESS_BORDER: address_lanes<D3DTADDRESS_BORDER>(in, n, out); break;
-    case D3DTADDRESS_MIRRORONCE: address_lanes<D3DTADDRESS_MIRRORONCE>(in, n, out); break;
-    default: address_lanes<D3DTADDRESS_WRAP>(in, n, out); break;
+    case D3DTADDRESS_MIRROR:
+      address_lanes<D3DTADDRESS_MIRROR>(in, n, out);
+      break;
+    case D3DTADDRESS_CLAMP:
+      address_lanes<D3DTADDRESS_CLAMP>(in, n, out);
+      break;
+    case D3DTADDRESS_BORDER:
+      address_lanes<D3DTADDRESS_BORDER>(in, n, out);
+      break;
+    case D3DTADDRESS_MIRRORONCE:
+      address_lanes<D3DTADDRESS_MIRRORONCE>(in, n, out);
+      break;
+    default:
+      address_lanes<D3DTADDRESS_WRAP>(in, n, out);
+      break;
   }
 }
 
 // Texels at addressed (x, y) per lane as floats, border where either index is -1.
-QV_LANE_INLINE void gather(const StageSetup& st, int level, const int* x, const int* y, uint32_t lanes, float out[4][kLanes]) {
+QV_LANE_INLINE void gather(const StageSetup& st, int level, const int* x, const int* y, uint32_t lanes,
+                           float out[4][kLanes]) {
   const TextureView& t = st.texture;
   const uint32_t* texels = t.level[level];
   size_t w = t.width[level];
@@ -133,8 +145,8 @@ QV_LANE_INLINE void gather(const StageSetup& st, int level, const int* x, const 
 }
 
 // One level for all lanes, without a level of detail.
-QV_LANE_INLINE void sample_lanes(const StageSetup& st, int level, bool linear, const float* u, const float* v, uint32_t lanes,
-                  float out[4][kLanes]) {
+QV_LANE_INLINE void sample_lanes(const StageSetup& st, int level, bool linear, const float* u, const float* v,
+                                 uint32_t lanes, float out[4][kLanes]) {
   int w = int(st.texture.width[level]), h = int(st.texture.height[level]);
   // Texel positions, their floors (saturated far outside so addressing stays exact) and weights.
   v8f uu = load8(u), vv = load8(v);
@@ -182,7 +194,7 @@ QV_LANE_INLINE void sample_lanes(const StageSetup& st, int level, bool linear, c
 }  // namespace
 
 QV_LANE_CLONES void sample_texture(const StageSetup& st, const float* u, const float* v, const float (*ddx)[kLanes],
-                    const float (*ddy)[kLanes], uint32_t lanes, float out[4][kLanes]) {
+                                   const float (*ddy)[kLanes], uint32_t lanes, float out[4][kLanes]) {
   const SamplerSetup& sm = st.sampler;
   int last = st.texture.levels - 1;
   int base = std::min(sm.max_level, last);

@@ -35,12 +35,12 @@ typedef IDirect3DBaseTexture9* LPDIRECT3DBASETEXTURE9;
 struct IDirect3D9 : public IUnknown {
   STDMETHOD_(UINT, GetAdapterCount)() PURE;
   STDMETHOD(GetAdapterDisplayMode)(UINT Adapter, D3DDISPLAYMODE* pMode) PURE;
-  STDMETHOD(CheckDeviceMultiSampleType)(UINT Adapter, D3DDEVTYPE DeviceType, D3DFORMAT SurfaceFormat,
-                                        BOOL Windowed, D3DMULTISAMPLE_TYPE MultiSampleType,
-                                        DWORD* pQualityLevels) PURE;
-  STDMETHOD(CreateDevice)(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusWindow, DWORD BehaviorFlags,
-                          D3DPRESENT_PARAMETERS* pPresentationParameters,
-                          IDirect3DDevice9** ppReturnedDeviceInterface) PURE;
+  STDMETHOD(CheckDeviceMultiSampleType)
+  (UINT Adapter, D3DDEVTYPE DeviceType, D3DFORMAT SurfaceFormat, BOOL Windowed, D3DMULTISAMPLE_TYPE MultiSampleType,
+   DWORD* pQualityLevels) PURE;
+  STDMETHOD(CreateDevice)
+  (UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusWindow, DWORD BehaviorFlags,
+   D3DPRESENT_PARAMETERS* pPresentationParameters, IDirect3DDevice9** ppReturnedDeviceInterface) PURE;
 };
 
 struct IDirect3DResource9 : public IUnknown {
@@ -98,24 +98,27 @@ struct IDirect3DDevice9 : public IUnknown {
   STDMETHOD(BeginScene)() PURE;
   STDMETHOD(EndScene)() PURE;
   STDMETHOD(Clear)(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil) PURE;
-  STDMETHOD(Present)(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
-                     const RGNDATA* pDirtyRegion) PURE;
+  STDMETHOD(Present)
+  (const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride, const RGNDATA* pDirtyRegion) PURE;
   STDMETHOD_(BOOL, ShowCursor)(BOOL bShow) PURE;
-  STDMETHOD(GetBackBuffer)(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_TYPE Type,
-                           IDirect3DSurface9** ppBackBuffer) PURE;
+  STDMETHOD(GetBackBuffer)
+  (UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_TYPE Type, IDirect3DSurface9** ppBackBuffer) PURE;
 
   // Resources.
-  STDMETHOD(CreateTexture)(UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
-                           IDirect3DTexture9** ppTexture, HANDLE* pSharedHandle) PURE;
-  STDMETHOD(CreateDepthStencilSurface)(UINT Width, UINT Height, D3DFORMAT Format,
-                                       D3DMULTISAMPLE_TYPE MultiSample, DWORD MultisampleQuality,
-                                       BOOL Discard, IDirect3DSurface9** ppSurface, HANDLE* pSharedHandle) PURE;
-  STDMETHOD(CreateVertexBuffer)(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL Pool,
-                                IDirect3DVertexBuffer9** ppVertexBuffer, HANDLE* pSharedHandle) PURE;
-  STDMETHOD(CreateIndexBuffer)(UINT Length, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
-                               IDirect3DIndexBuffer9** ppIndexBuffer, HANDLE* pSharedHandle) PURE;
-  STDMETHOD(CreateVertexDeclaration)(const D3DVERTEXELEMENT9* pVertexElements,
-                                     IDirect3DVertexDeclaration9** ppDecl) PURE;
+  STDMETHOD(CreateTexture)
+  (UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, IDirect3DTexture9** ppTexture,
+   HANDLE* pSharedHandle) PURE;
+  STDMETHOD(CreateDepthStencilSurface)
+  (UINT Width, UINT Height, D3DFORMAT Format, D3DMULTISAMPLE_TYPE MultiSample, DWORD MultisampleQuality, BOOL Discard,
+   IDirect3DSurface9** ppSurface, HANDLE* pSharedHandle) PURE;
+  STDMETHOD(CreateVertexBuffer)
+  (UINT Length, DWORD Usage, DWORD FVF, D3DPOOL Pool, IDirect3DVertexBuffer9** ppVertexBuffer,
+   HANDLE* pSharedHandle) PURE;
+  STDMETHOD(CreateIndexBuffer)
+  (UINT Length, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, IDirect3DIndexBuffer9** ppIndexBuffer,
+   HANDLE* pSharedHandle) PURE;
+  STDMETHOD(CreateVertexDeclaration)
+  (const D3DVERTEXELEMENT9* pVertexElements, IDirect3DVertexDeclaration9** ppDecl) PURE;
   STDMETHOD(CreateVertexShader)(const DWORD* pFunction, IDirect3DVertexShader9** ppShader) PURE;
   STDMETHOD(CreatePixelShader)(const DWORD* pFunction, IDirect3DPixelShader9** ppShader) PURE;
 
@@ -155,22 +158,24 @@ struct IDirect3DDevice9 : public IUnknown {
   STDMETHOD(GetFVF)(DWORD* pFVF) PURE;
   STDMETHOD(SetVertexDeclaration)(IDirect3DVertexDeclaration9* pDecl) PURE;
   STDMETHOD(GetVertexDeclaration)(IDirect3DVertexDeclaration9** ppDecl) PURE;
-  STDMETHOD(SetStreamSource)(UINT StreamNumber, IDirect3DVertexBuffer9* pStreamData, UINT OffsetInBytes,
-                             UINT Stride) PURE;
-  STDMETHOD(GetStreamSource)(UINT StreamNumber, IDirect3DVertexBuffer9** ppStreamData, UINT* pOffsetInBytes,
-                             UINT* pStride) PURE;
+  STDMETHOD(SetStreamSource)
+  (UINT StreamNumber, IDirect3DVertexBuffer9* pStreamData, UINT OffsetInBytes, UINT Stride) PURE;
+  STDMETHOD(GetStreamSource)
+  (UINT StreamNumber, IDirect3DVertexBuffer9** ppStreamData, UINT* pOffsetInBytes, UINT* pStride) PURE;
   STDMETHOD(SetIndices)(IDirect3DIndexBuffer9* pIndexData) PURE;
   STDMETHOD(GetIndices)(IDirect3DIndexBuffer9** ppIndexData) PURE;
 
   // Draws.
   STDMETHOD(DrawPrimitive)(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, UINT PrimitiveCount) PURE;
-  STDMETHOD(DrawIndexedPrimitive)(D3DPRIMITIVETYPE PrimitiveType, INT BaseVertexIndex, UINT MinVertexIndex,
-                                  UINT NumVertices, UINT startIndex, UINT primCount) PURE;
-  STDMETHOD(DrawPrimitiveUP)(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCount,
-                             const void* pVertexStreamZeroData, UINT VertexStreamZeroStride) PURE;
-  STDMETHOD(DrawIndexedPrimitiveUP)(D3DPRIMITIVETYPE PrimitiveType, UINT MinVertexIndex, UINT NumVertices,
-                                    UINT PrimitiveCount, const void* pIndexData, D3DFORMAT IndexDataFormat,
-                                    const void* pVertexStreamZeroData, UINT VertexStreamZeroStride) PURE;
+  STDMETHOD(DrawIndexedPrimitive)
+  (D3DPRIMITIVETYPE PrimitiveType, INT BaseVertexIndex, UINT MinVertexIndex, UINT NumVertices, UINT startIndex,
+   UINT primCount) PURE;
+  STDMETHOD(DrawPrimitiveUP)
+  (D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCount, const void* pVertexStreamZeroData,
+   UINT VertexStreamZeroStride) PURE;
+  STDMETHOD(DrawIndexedPrimitiveUP)
+  (D3DPRIMITIVETYPE PrimitiveType, UINT MinVertexIndex, UINT NumVertices, UINT PrimitiveCount, const void* pIndexData,
+   D3DFORMAT IndexDataFormat, const void* pVertexStreamZeroData, UINT VertexStreamZeroStride) PURE;
 };
 
 IDirect3D9* WINAPI Direct3DCreate9(UINT SDKVersion);

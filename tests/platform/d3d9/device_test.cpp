@@ -1,8 +1,9 @@
 // Device creation, present parameters, clears, presentation and reference counts.
+#include "platform/d3d9/device.h"
+
 #include <platform/present_target.h>
 
 #include "d3d9_test_util.h"
-#include "platform/d3d9/device.h"
 
 using namespace d3d9_test;
 
@@ -28,13 +29,13 @@ TEST(Direct3D9, DisplayModeAndMultisampleLevels) {
   EXPECT_EQ(d3d->GetAdapterCount(), 1u);
 
   DWORD levels = 0;
-  EXPECT_EQ(d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE, D3DMULTISAMPLE_NONMASKABLE,
-                                            &levels),
-            D3D_OK);
+  EXPECT_EQ(
+      d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE, D3DMULTISAMPLE_NONMASKABLE, &levels),
+      D3D_OK);
   EXPECT_EQ(levels, 5u);
-  EXPECT_EQ(d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE, D3DMULTISAMPLE_8_SAMPLES,
-                                            &levels),
-            D3DERR_NOTAVAILABLE);
+  EXPECT_EQ(
+      d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE, D3DMULTISAMPLE_8_SAMPLES, &levels),
+      D3DERR_NOTAVAILABLE);
   d3d->Release();
 }
 
@@ -69,21 +70,29 @@ TEST(PresentParameters, ValidationByTable) {
        D3D_OK},
       {"4x", [](D3DPRESENT_PARAMETERS& p) { p.MultiSampleType = D3DMULTISAMPLE_NONMASKABLE, p.MultiSampleQuality = 4; },
        D3D_OK},
-      {"quality 5", [](D3DPRESENT_PARAMETERS& p) { p.MultiSampleType = D3DMULTISAMPLE_NONMASKABLE, p.MultiSampleQuality = 5; },
+      {"quality 5",
+       [](D3DPRESENT_PARAMETERS& p) { p.MultiSampleType = D3DMULTISAMPLE_NONMASKABLE, p.MultiSampleQuality = 5; },
        D3DERR_INVALIDCALL},
       {"typed 4", [](D3DPRESENT_PARAMETERS& p) { p.MultiSampleType = D3DMULTISAMPLE_4_SAMPLES; }, D3D_OK},
-      {"typed with quality", [](D3DPRESENT_PARAMETERS& p) { p.MultiSampleType = D3DMULTISAMPLE_2_SAMPLES, p.MultiSampleQuality = 1; },
+      {"typed with quality",
+       [](D3DPRESENT_PARAMETERS& p) { p.MultiSampleType = D3DMULTISAMPLE_2_SAMPLES, p.MultiSampleQuality = 1; },
        D3DERR_INVALIDCALL},
       {"8 samples", [](D3DPRESENT_PARAMETERS& p) { p.MultiSampleType = D3DMULTISAMPLE_8_SAMPLES; }, D3DERR_INVALIDCALL},
-      {"multisample with copy", [](D3DPRESENT_PARAMETERS& p) { p.MultiSampleType = D3DMULTISAMPLE_NONMASKABLE, p.SwapEffect = D3DSWAPEFFECT_COPY; },
+      {"multisample with copy",
+       [](D3DPRESENT_PARAMETERS& p) {
+         p.MultiSampleType = D3DMULTISAMPLE_NONMASKABLE, p.SwapEffect = D3DSWAPEFFECT_COPY;
+       },
        D3DERR_INVALIDCALL},
       {"bad swap effect", [](D3DPRESENT_PARAMETERS& p) { p.SwapEffect = D3DSWAPEFFECT(7); }, D3DERR_INVALIDCALL},
-      {"bad depth format", [](D3DPRESENT_PARAMETERS& p) { p.AutoDepthStencilFormat = D3DFMT_A8R8G8B8; }, D3DERR_INVALIDCALL},
+      {"bad depth format", [](D3DPRESENT_PARAMETERS& p) { p.AutoDepthStencilFormat = D3DFMT_A8R8G8B8; },
+       D3DERR_INVALIDCALL},
       {"D16", [](D3DPRESENT_PARAMETERS& p) { p.AutoDepthStencilFormat = D3DFMT_D16; }, D3D_OK},
       {"bad interval", [](D3DPRESENT_PARAMETERS& p) { p.PresentationInterval = 3; }, D3DERR_INVALIDCALL},
-      {"interval default", [](D3DPRESENT_PARAMETERS& p) { p.PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT; }, D3D_OK},
+      {"interval default", [](D3DPRESENT_PARAMETERS& p) { p.PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT; },
+       D3D_OK},
       {"bad format", [](D3DPRESENT_PARAMETERS& p) { p.BackBufferFormat = D3DFMT_R5G6B5; }, D3DERR_INVALIDCALL},
-      {"fullscreen zero size", [](D3DPRESENT_PARAMETERS& p) { p.Windowed = FALSE, p.BackBufferWidth = 0; }, D3DERR_INVALIDCALL},
+      {"fullscreen zero size", [](D3DPRESENT_PARAMETERS& p) { p.Windowed = FALSE, p.BackBufferWidth = 0; },
+       D3DERR_INVALIDCALL},
       {"too wide", [](D3DPRESENT_PARAMETERS& p) { p.BackBufferWidth = 8193; }, D3DERR_INVALIDCALL},
   };
   for (const Case& c : cases) {
@@ -164,8 +173,11 @@ TEST(Clear, DepthCodesAndStencilLowByte) {
     float z;
     uint32_t code;
   };
-  const Case cases[] = {{D3DFMT_D24S8, 1.0f, 0xFFFFFF}, {D3DFMT_D24S8, 0.0f, 0}, {D3DFMT_D24S8, 0.5f, 0x800000},
-                        {D3DFMT_D16, 1.0f, 0xFFFF},    {D3DFMT_D16, 0.25f, 16384}};
+  const Case cases[] = {{D3DFMT_D24S8, 1.0f, 0xFFFFFF},
+                        {D3DFMT_D24S8, 0.0f, 0},
+                        {D3DFMT_D24S8, 0.5f, 0x800000},
+                        {D3DFMT_D16, 1.0f, 0xFFFF},
+                        {D3DFMT_D16, 0.25f, 16384}};
   for (const Case& c : cases) {
     DeviceOptions o{4, 4};
     o.depth_format = c.format;
@@ -203,8 +215,8 @@ TEST(ReferenceCounts, GettersAddRefAndBindingsHoldReferences) {
   EXPECT_EQ(again->Release(), base);
 
   IDirect3DTexture9* tex = nullptr;
-  ASSERT_EQ(d->CreateTexture(8, 8, 0, D3DUSAGE_RENDERTARGET | D3DUSAGE_AUTOGENMIPMAP, D3DFMT_X8R8G8B8,
-                             D3DPOOL_DEFAULT, &tex, nullptr),
+  ASSERT_EQ(d->CreateTexture(8, 8, 0, D3DUSAGE_RENDERTARGET | D3DUSAGE_AUTOGENMIPMAP, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT,
+                             &tex, nullptr),
             D3D_OK);
   IDirect3DSurface9* level = nullptr;
   ASSERT_EQ(tex->GetSurfaceLevel(0, &level), D3D_OK);

@@ -166,9 +166,9 @@ TEST(DepthTest, EveryCompareFunction) {
     DWORD func;
     bool pass[3];
   };
-  const Case cases[] = {{D3DCMP_NEVER, {false, false, false}},    {D3DCMP_LESS, {true, false, false}},
-                        {D3DCMP_EQUAL, {false, true, false}},     {D3DCMP_LESSEQUAL, {true, true, false}},
-                        {D3DCMP_GREATER, {false, false, true}},   {D3DCMP_NOTEQUAL, {true, false, true}},
+  const Case cases[] = {{D3DCMP_NEVER, {false, false, false}},      {D3DCMP_LESS, {true, false, false}},
+                        {D3DCMP_EQUAL, {false, true, false}},       {D3DCMP_LESSEQUAL, {true, true, false}},
+                        {D3DCMP_GREATER, {false, false, true}},     {D3DCMP_NOTEQUAL, {true, false, true}},
                         {D3DCMP_GREATEREQUAL, {false, true, true}}, {D3DCMP_ALWAYS, {true, true, true}}};
   const float depths[3] = {0.25f, 0.5f, 0.75f};
   for (const Case& c : cases) {
@@ -224,9 +224,9 @@ TEST(AlphaTest, EveryCompareFunctionOnTheEightBitAlpha) {
     DWORD func;
     bool pass[3];  // alpha 0x7F, 0x80, 0x81 against reference 0x80
   };
-  const Case cases[] = {{D3DCMP_NEVER, {false, false, false}},    {D3DCMP_LESS, {true, false, false}},
-                        {D3DCMP_EQUAL, {false, true, false}},     {D3DCMP_LESSEQUAL, {true, true, false}},
-                        {D3DCMP_GREATER, {false, false, true}},   {D3DCMP_NOTEQUAL, {true, false, true}},
+  const Case cases[] = {{D3DCMP_NEVER, {false, false, false}},      {D3DCMP_LESS, {true, false, false}},
+                        {D3DCMP_EQUAL, {false, true, false}},       {D3DCMP_LESSEQUAL, {true, true, false}},
+                        {D3DCMP_GREATER, {false, false, true}},     {D3DCMP_NOTEQUAL, {true, false, true}},
                         {D3DCMP_GREATEREQUAL, {false, true, true}}, {D3DCMP_ALWAYS, {true, true, true}}};
   const DWORD alphas[3] = {0x7F, 0x80, 0x81};
   for (const Case& c : cases) {
@@ -254,9 +254,9 @@ TEST(StencilTest, CompareFunctionsWithMask) {
     DWORD func;
     bool pass[3];  // ref 0x34, 0x25, 0x06
   };
-  const Case cases[] = {{D3DCMP_NEVER, {false, false, false}},    {D3DCMP_LESS, {true, false, false}},
-                        {D3DCMP_EQUAL, {false, true, false}},     {D3DCMP_LESSEQUAL, {true, true, false}},
-                        {D3DCMP_GREATER, {false, false, true}},   {D3DCMP_NOTEQUAL, {true, false, true}},
+  const Case cases[] = {{D3DCMP_NEVER, {false, false, false}},      {D3DCMP_LESS, {true, false, false}},
+                        {D3DCMP_EQUAL, {false, true, false}},       {D3DCMP_LESSEQUAL, {true, true, false}},
+                        {D3DCMP_GREATER, {false, false, true}},     {D3DCMP_NOTEQUAL, {true, false, true}},
                         {D3DCMP_GREATEREQUAL, {false, true, true}}, {D3DCMP_ALWAYS, {true, true, true}}};
   const DWORD refs[3] = {0x34, 0x25, 0x06};
   for (const Case& c : cases) {
@@ -380,7 +380,8 @@ TEST(Combiner, EveryOperationOnKnownInputs) {
       // In the alpha operation every argument is its alpha.
       int k = i;
       float v = c.f(ch(specular, k), ch(diffuse, k), ch(factor, k), ch(diffuse, 3), ch(diffuse, 3), ch(factor, 3), i);
-      if (i == 3) v = c.f(ch(specular, 3), ch(diffuse, 3), ch(factor, 3), ch(diffuse, 3), ch(diffuse, 3), ch(factor, 3), 3);
+      if (i == 3)
+        v = c.f(ch(specular, 3), ch(diffuse, 3), ch(factor, 3), ch(diffuse, 3), ch(diffuse, 3), ch(factor, 3), 3);
       want |= byte_of(v) << (i == 3 ? 24 : 16 - 8 * i);
     }
     EXPECT_EQ(dev.pixels()[5], want) << "op " << c.op << std::hex << " got " << dev.pixels()[5];
@@ -549,7 +550,8 @@ TEST(Lighting, WithoutLightsAmbientAndMaterialSources) {
       float x, y, z;
       DWORD c;
     };
-    V quad[4] = {{-1, 1, 0.5f, 0x80FF8040}, {1, 1, 0.5f, 0x80FF8040}, {-1, -1, 0.5f, 0x80FF8040}, {1, -1, 0.5f, 0x80FF8040}};
+    V quad[4] = {
+        {-1, 1, 0.5f, 0x80FF8040}, {1, 1, 0.5f, 0x80FF8040}, {-1, -1, 0.5f, 0x80FF8040}, {1, -1, 0.5f, 0x80FF8040}};
     dev->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
     dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
     dev->BeginScene();

@@ -10,8 +10,8 @@ using namespace d3d9_test;
 
 namespace {
 
-void draw_screen_triangle(IDirect3DDevice9* d, float x0, float y0, float x1, float y1, float x2, float y2,
-                          DWORD color, float z = 0.5f) {
+void draw_screen_triangle(IDirect3DDevice9* d, float x0, float y0, float x1, float y1, float x2, float y2, DWORD color,
+                          float z = 0.5f) {
   ScreenVertex v[3] = {{x0, y0, z, 1, color, 0, 0}, {x1, y1, z, 1, color, 0, 0}, {x2, y2, z, 1, color, 0, 0}};
   d->SetFVF(kScreenFvf);
   ASSERT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(ScreenVertex)), D3D_OK);
@@ -94,8 +94,10 @@ TEST(Rasterizer, FullViewportQuadCoversExactlyTheViewport) {
   d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
   D3DVIEWPORT9 vp{3, 2, 5, 4, 0, 1};
   d->SetViewport(&vp);
-  ColorVertex quad[4] = {{-1, 1, 0.5f, 0xFF0000FF, 0, 0}, {1, 1, 0.5f, 0xFF0000FF, 1, 0},
-                         {-1, -1, 0.5f, 0xFF0000FF, 0, 1}, {1, -1, 0.5f, 0xFF0000FF, 1, 1}};
+  ColorVertex quad[4] = {{-1, 1, 0.5f, 0xFF0000FF, 0, 0},
+                         {1, 1, 0.5f, 0xFF0000FF, 1, 0},
+                         {-1, -1, 0.5f, 0xFF0000FF, 0, 1},
+                         {1, -1, 0.5f, 0xFF0000FF, 1, 1}};
   d->SetFVF(kColorFvf);
   d->BeginScene();
   ASSERT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ColorVertex)), D3D_OK);
@@ -218,8 +220,10 @@ TEST(Multisampling, EdgesGetIntermediateCoverageAndInteriorsStayExact) {
     int partial = 0, full = 0;
     for (uint32_t p : frame) {
       uint32_t r = (p >> 16) & 0xFF;
-      if (r == 0xFF) ++full;
-      else if (r != 0) ++partial;
+      if (r == 0xFF)
+        ++full;
+      else if (r != 0)
+        ++partial;
       EXPECT_EQ(p & 0xFF000000u, 0xFF000000u);
     }
     EXPECT_GT(partial, 8) << quality;
@@ -257,7 +261,8 @@ TEST(Threads, FramesAreBitIdenticalForAnyWorkerCount) {
     platform::testing::set_worker_threads(threads);
     DeviceOptions o{200, 150, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONMASKABLE, 4};
     TestDevice d(o);
-    EXPECT_EQ(platform::d3d9::testing::worker_threads(d.get()), threads == 0 ? platform::d3d9::testing::worker_threads(d.get()) : threads);
+    EXPECT_EQ(platform::d3d9::testing::worker_threads(d.get()),
+              threads == 0 ? platform::d3d9::testing::worker_threads(d.get()) : threads);
     untextured(d.get());
     d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);

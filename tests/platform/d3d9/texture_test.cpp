@@ -95,7 +95,7 @@ TEST(Texture, LocksByPoolAndRectangle) {
   RECT r{1, 2, 3, 4};
   ASSERT_EQ(t->LockRect(0, &lr, &r, 0), D3D_OK);
   EXPECT_EQ(lr.Pitch, 16);
-  static_cast<uint32_t*>(lr.pBits)[0] = 0x12345678;  // texel (1, 2)
+  static_cast<uint32_t*>(lr.pBits)[0] = 0x12345678;                // texel (1, 2)
   EXPECT_EQ(t->LockRect(0, &lr, nullptr, 0), D3DERR_INVALIDCALL);  // already locked
   t->UnlockRect(0);
   ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
@@ -190,9 +190,9 @@ TEST(Texture, MipSelectionBiasAndMaxLevel) {
     uint32_t expected;
   };
   const Case cases[] = {
-      {D3DTEXF_NONE, 0, 0, colours[0]},  {D3DTEXF_POINT, 0, 0, colours[2]},  {D3DTEXF_POINT, 1.0f, 0, colours[3]},
+      {D3DTEXF_NONE, 0, 0, colours[0]},      {D3DTEXF_POINT, 0, 0, colours[2]}, {D3DTEXF_POINT, 1.0f, 0, colours[3]},
       {D3DTEXF_POINT, -1.0f, 0, colours[1]}, {D3DTEXF_POINT, 0, 3, colours[3]}, {D3DTEXF_POINT, 8.0f, 0, colours[4]},
-      {D3DTEXF_LINEAR, 0, 0, colours[2]},  // exactly on level 2
+      {D3DTEXF_LINEAR, 0, 0, colours[2]},     // exactly on level 2
       {D3DTEXF_LINEAR, 0.5f, 0, 0xFF8080FF},  // half way between blue and white
   };
   for (const Case& c : cases) {
@@ -205,8 +205,8 @@ TEST(Texture, MipSelectionBiasAndMaxLevel) {
     d->SetSamplerState(0, D3DSAMP_MIPMAPLODBIAS, float_bits(c.bias));
     d->SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, c.max_level);
     draw_rect(d.get(), 0, 0, 4, 4, 0, 0, 1, 1);
-    EXPECT_EQ(d.pixels()[5], c.expected) << "mip " << c.mip << " bias " << c.bias << " max " << c.max_level
-                                         << std::hex << " got " << d.pixels()[5];
+    EXPECT_EQ(d.pixels()[5], c.expected) << "mip " << c.mip << " bias " << c.bias << " max " << c.max_level << std::hex
+                                         << " got " << d.pixels()[5];
     t->Release();
   }
 }
@@ -246,10 +246,10 @@ TEST(Texture, AutomaticMipmapsFollowLevelZeroWrittenAfterCreation) {
 TEST(RenderTargetTexture, RenderedContentIsSampledWithMipsAndReadBack) {
   TestDevice d(DeviceOptions{8, 8});
   IDirect3DTexture9* rt = nullptr;
-  ASSERT_EQ(d->CreateTexture(8, 8, 0, D3DUSAGE_RENDERTARGET | D3DUSAGE_AUTOGENMIPMAP, D3DFMT_X8R8G8B8,
-                             D3DPOOL_DEFAULT, &rt, nullptr),
+  ASSERT_EQ(d->CreateTexture(8, 8, 0, D3DUSAGE_RENDERTARGET | D3DUSAGE_AUTOGENMIPMAP, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT,
+                             &rt, nullptr),
             D3D_OK);
-  IDirect3DSurface9* level = nullptr, *bb = nullptr;
+  IDirect3DSurface9 *level = nullptr, *bb = nullptr;
   rt->GetSurfaceLevel(0, &level);
   d->GetRenderTarget(0, &bb);
   ASSERT_EQ(d->SetRenderTarget(0, level), D3D_OK);
@@ -363,8 +363,10 @@ TEST(Buffers, IndexedDrawsWith16And32BitIndicesAndADeclarationOfStreams) {
     ASSERT_EQ(d->CreateIndexBuffer(6 * size, D3DUSAGE_WRITEONLY, format, D3DPOOL_MANAGED, &ib, nullptr), D3D_OK);
     ib->Lock(0, 0, &p, 0);
     for (int i = 0; i < 6; ++i) {
-      if (size == 2) static_cast<uint16_t*>(p)[i] = uint16_t(idx[i]);
-      else static_cast<uint32_t*>(p)[i] = idx[i];
+      if (size == 2)
+        static_cast<uint16_t*>(p)[i] = uint16_t(idx[i]);
+      else
+        static_cast<uint32_t*>(p)[i] = idx[i];
     }
     ib->Unlock();
     d->SetIndices(ib);
@@ -409,13 +411,13 @@ TEST(States, DefaultsAndPersistence) {
     D3DRENDERSTATETYPE state;
     DWORD value;
   };
-  const Case defaults[] = {{D3DRS_ZENABLE, D3DZB_TRUE},       {D3DRS_CULLMODE, D3DCULL_CCW},
-                           {D3DRS_LIGHTING, TRUE},            {D3DRS_SRCBLEND, D3DBLEND_ONE},
-                           {D3DRS_DESTBLEND, D3DBLEND_ZERO},  {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},
-                           {D3DRS_COLORWRITEENABLE, 0xF},     {D3DRS_TEXTUREFACTOR, 0xFFFFFFFF},
-                           {D3DRS_FOGEND, float_bits(1.0f)},  {D3DRS_MULTISAMPLEANTIALIAS, TRUE},
-                           {D3DRS_STENCILMASK, 0xFFFFFFFF},   {D3DRS_POINTSIZE_MAX, float_bits(64.0f)},
-                           {D3DRS_BLENDOP, D3DBLENDOP_ADD},   {D3DRS_CCW_STENCILFUNC, D3DCMP_ALWAYS}};
+  const Case defaults[] = {{D3DRS_ZENABLE, D3DZB_TRUE},      {D3DRS_CULLMODE, D3DCULL_CCW},
+                           {D3DRS_LIGHTING, TRUE},           {D3DRS_SRCBLEND, D3DBLEND_ONE},
+                           {D3DRS_DESTBLEND, D3DBLEND_ZERO}, {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},
+                           {D3DRS_COLORWRITEENABLE, 0xF},    {D3DRS_TEXTUREFACTOR, 0xFFFFFFFF},
+                           {D3DRS_FOGEND, float_bits(1.0f)}, {D3DRS_MULTISAMPLEANTIALIAS, TRUE},
+                           {D3DRS_STENCILMASK, 0xFFFFFFFF},  {D3DRS_POINTSIZE_MAX, float_bits(64.0f)},
+                           {D3DRS_BLENDOP, D3DBLENDOP_ADD},  {D3DRS_CCW_STENCILFUNC, D3DCMP_ALWAYS}};
   for (const Case& c : defaults) {
     DWORD v = 0xDEADBEEF;
     ASSERT_EQ(d->GetRenderState(c.state, &v), D3D_OK);
