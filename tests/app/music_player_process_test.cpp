@@ -161,6 +161,11 @@ class PlayerUnderXvfb : public ::testing::Test {
     ASSERT_FALSE(server_.display().empty()) << "no X server could be started";
   }
 
+  // The run's files stay for a person to look at only when the test failed.
+  void TearDown() override {
+    if (!dir_.empty() && !HasFailure()) std::system(("rm -rf " + dir_).c_str());
+  }
+
   std::string env() const { return "DISPLAY=" + server_.display() + " SDL_AUDIODRIVER=dummy "; }
 
   // Clicks Start in the setup window once it shows, until the window has gone.
@@ -267,6 +272,7 @@ TEST(PlayerWithoutDisplayOrSound, PlaysOnTheClockAndEndsByItself) {
   EXPECT_NE(text.find("MessageBox [Error] Error: Can't initialise sound device. maybe BASS has screwed up."),
             std::string::npos)
       << text;
+  if (!::testing::Test::HasFailure()) std::remove(log.c_str());
 }
 
 }  // namespace
