@@ -194,6 +194,9 @@ void MergeContext::process(PixelBatch& batch, int x, int y, const uint32_t* cove
     px[l] = x + kDx[l];
     py[l] = y + kDy[l];
   }
+  block_ = true;
+  block_x_ = x;
+  block_y_ = y;
   float zs[kMaxSamples * kLanes];
   unsigned n = depth_per_sample_ ? samples_ : 1;
   for (unsigned smp = 0; smp < n; ++smp) {
@@ -209,6 +212,7 @@ void MergeContext::process_scattered(PixelBatch& batch, const int* px, const int
   float zs[kMaxSamples * kLanes];
   for (unsigned smp = 0; smp < kMaxSamples; ++smp)
     for (int l = 0; l < kLanes; ++l) zs[smp * kLanes + l] = z[l];
+  block_ = false;
   run(batch, px, py, cover, zs, w, fog);
 }
 
@@ -235,6 +239,17 @@ QV_LANE_CLONES void MergeContext::run(PixelBatch& batch, const int* px, const in
         uint32_t codes[kLanes], old[kLanes];
         uint32_t* cell[kLanes];
         for (int l = 0; l < kLanes; ++l) codes[l] = depth_code(zs[smp * kLanes + l] + depth_bias, depth_max_);
+        if (lanes == 0xFFu && block_ && depth_->samples == 1) {
+          uint32_t* r0 = &depth_->depth[size_t(block_y_) * depth_width_ + block_x_];
+          uint32_t* r1 = r0 + depth_width_;
+          uint32_t* cells[kLanes] = {r0, r0 + 1, r1, r1 + 1, r0 + 2, r0 + 3, r1 + 2, r1 + 3};
+          for (int l = 0; l < kLanes; ++l) old[l] = *cells[l];
+          pass_mask = compare_lanes(s.depth_func, codes, old);
+          if (s.depth_write)
+            for (int l = 0; l < kLanes; ++l)
+              if ((pass_mask >> l) & 1) *cells[l] = codes[l];
+          goto depth_done;
+        }
         for (int l = 0; l < kLanes; ++l) {
           cell[l] = (lanes >> l) & 1 ? &depth_->depth[(size_t(py[l]) * depth_width_ + px[l]) * depth_->samples +
                                                       (depth_per_sample_ ? smp : 0)]
@@ -245,6 +260,7 @@ QV_LANE_CLONES void MergeContext::run(PixelBatch& batch, const int* px, const in
         if (s.depth_write)
           for (int l = 0; l < kLanes; ++l)
             if ((pass_mask >> l) & 1) *cell[l] = codes[l];
+      depth_done:;
       } else {
         for (int l = 0; l < kLanes; ++l) {
           if (!(lanes & (1u << l))) continue;
@@ -331,6 +347,16 @@ QV_LANE_CLONES void MergeContext::run(PixelBatch& batch, const int* px, const in
   for (unsigned smp = 0; smp < samples_; ++smp) {
     uint32_t m = cover[smp];
     if (!m) continue;
+    if (m == 0xFFu && block_ && samples_ == 1) {
+      // A whole 4 x 2 block: two rows of four adjacent pixels.
+      uint32_t* r0 = &base[size_t(block_y_) * width + block_x_];
+      uint32_t* r1 = r0 + width;
+      v8u d = {r0[0], r0[1], r1[0], r1[1], r0[2], r0[3], r1[2], r1[3]};
+      v8u p = s.blend ? blend_lanes(s, src, d, s.srgb_write) : load8u(packed);
+      v8u o = (p & ~splatu(keep_bits)) | (d & splatu(keep_bits)) | splatu(force);
+      r0[0] = o[0], r0[1] = o[1], r1[0] = o[2], r1[1] = o[3], r0[2] = o[4], r0[3] = o[5], r1[2] = o[6], r1[3] = o[7];
+      continue;
+    }
     uint32_t* px_ptr[kLanes];
     uint32_t dst_packed[kLanes];
     for (int l = 0; l < kLanes; ++l) {

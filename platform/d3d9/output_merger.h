@@ -37,6 +37,8 @@ class MergeContext {
   bool has_stencil_;
   int face_;  // 0 clockwise, 1 counter-clockwise (two-sided stencil)
   bool early_depth_;
+  bool block_ = false;  // the batch is the 4 x 2 block at (block_x_, block_y_)
+  int block_x_ = 0, block_y_ = 0;
 };
 
 // Compare functions of depth, stencil and alpha tests.
