@@ -10,10 +10,10 @@ static std::vector<void*>& blocks() {
   return made;
 }
 
-void* pack_alloc(uint32_t size, uint32_t alignment, uint32_t stream) {
+void* pack_alloc(uint64_t size, uint32_t alignment, uint32_t stream) {
   if (size == 0) return nullptr;
-  void* block = mem_alloc_aligned(size, alignment);
-  if (!block) pack_fail(stream, "cannot allocate %u bytes for its records", size);
+  void* block = size <= HEAP_BLOCK_MAX ? mem_alloc_aligned(static_cast<uint32_t>(size), alignment) : nullptr;
+  if (!block) pack_fail(stream, "cannot allocate %llu bytes for its records", static_cast<unsigned long long>(size));
   blocks().push_back(block);
   return block;
 }

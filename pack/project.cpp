@@ -3,7 +3,6 @@
 #include <new>
 
 #include "app/loading_bar.h"
-#include "app/memory_handler.h"
 #include "lightbake/environment.h"
 #include "pack/data_pack.h"
 #include "pack/field_readers.h"
@@ -52,9 +51,7 @@ T* alloc_records(uint32_t count, uint32_t stream, uint32_t min_bytes) {
   if (min_bytes && count > static_cast<size_t>(g_pack_end - g_pack_cursor[stream]) / min_bytes) {
     pack_fail(stream, "a count of %u records is more than the pack holds", count);
   }
-  uint64_t bytes = uint64_t{count} * sizeof(T);
-  if (bytes > HEAP_BLOCK_MAX) pack_fail(stream, "%u records do not fit in memory", count);
-  T* records = static_cast<T*>(pack_alloc(static_cast<uint32_t>(bytes), 4, stream));
+  T* records = static_cast<T*>(pack_alloc(uint64_t{count} * sizeof(T), 4, stream));
   for (uint32_t i = 0; i < count; ++i) new (&records[i]) T();
   return records;
 }

@@ -9,11 +9,13 @@ void StoredTexture::load() {
   read_u32(283, &width);
   read_u32(284, &height);
   read_u32(285, &components);
-  uint64_t bytes = uint64_t{width} * height * components;
-  if (bytes > HEAP_BLOCK_MAX) {
+  // The product of three u32 fits 96 bits; anything past the heap's limit is refused.
+  uint64_t bytes = uint64_t{width} * height;
+  if (bytes > HEAP_BLOCK_MAX || bytes * components > HEAP_BLOCK_MAX) {
     pack_fail(283, "a stored texture of %u x %u x %u bytes is too large", width, height, components);
   }
-  pixels = static_cast<uint8_t*>(pack_alloc(static_cast<uint32_t>(bytes), 4, 283));
+  bytes *= components;
+  pixels = static_cast<uint8_t*>(pack_alloc(bytes, 4, 283));
   read_blob(286, pixels, static_cast<uint32_t>(bytes));
   texture.width = width;
   texture.height = height;

@@ -1,13 +1,64 @@
-// A scene: objects, meshes and the bake environment it uses.
+// A scene: objects, meshes and the bake environment it uses, as read from the pack.
 #pragma once
 
 #include <cstdint>
 
 #include "lightbake/environment.h"
+#include "math/quaternion.h"
+#include "math/vector3.h"
+#include "pack/field_readers.h"
 #include "pack/ref.h"
+#include "render/surface.h"
 
-struct SceneObject;
-struct Mesh;
+constexpr uint32_t SUBMESH_CAPACITY = 32;
+constexpr uint32_t MESH_PARAM_BLOCK_BYTES = 4096;
+constexpr uint32_t PRIMITIVE_KIND_COUNT = 14;
+constexpr uint32_t MODIFIER_KIND_COUNT = 17;
+constexpr uint32_t PRIMITIVE_SCENE_REFERENCE = 11;
+
+struct Scene;
+
+struct SceneObject {
+  uint32_t parent_index;
+  uint32_t reference_index;
+  Vector3 position;
+  Vector3 scale;
+  Quaternion rotation;
+  Vector3 second_position;
+  Vector3 second_scale;
+  Quaternion second_rotation;
+  SceneObject* parent;
+  SceneObject* reference;
+
+  void load();
+};
+
+struct SubmeshRecord {
+  uint32_t selector;
+  uint32_t uv_mode;
+  float uv_offset[2];
+  float uv_scale[2];
+  Vector3 box_centre;
+  Vector3 box_half_size;
+  Ref<Surface> surface;
+};
+
+struct Mesh {
+  uint32_t owner_index;
+  Vector3 position;
+  Vector3 scale;
+  Vector3 rotation;
+  uint32_t kind;
+  uint32_t modifier_count;
+  uint32_t submesh_count;
+  Scene* scene;
+  SceneObject* owner;
+  SubmeshRecord submeshes[SUBMESH_CAPACITY];
+
+  void load();
+  void load_modifiers();
+  void load_submeshes();
+};
 
 struct Scene {
   uint32_t object_count;
@@ -18,3 +69,11 @@ struct Scene {
 
   void load();
 };
+
+extern const FieldDescriptor SCENE_FIELDS;
+extern const FieldDescriptor SCENE_OBJECT_FIELDS;
+extern const FieldDescriptor MESH_FIELDS;
+extern const FieldDescriptor SUBMESH_FIELDS;
+constexpr uint32_t MODIFIER_KIND_STREAM = 29;
+extern const FieldDescriptor g_primitive_param_types[PRIMITIVE_KIND_COUNT];
+extern const FieldDescriptor g_modifier_param_types[MODIFIER_KIND_COUNT];

@@ -3,7 +3,7 @@
 #include "pack/pack_alloc.h"
 
 void Curve::alloc_keys() {
-  keys = static_cast<CurveKey*>(pack_alloc(key_count * static_cast<uint32_t>(sizeof(CurveKey)), 4, 219));
+  keys = static_cast<CurveKey*>(pack_alloc(uint64_t{key_count} * sizeof(CurveKey), 4, 219));
   for (uint32_t i = 0; i < key_count; ++i) {
     keys[i].prev = i > 0 ? &keys[i - 1] : nullptr;
     keys[i].next = i + 1 < key_count ? &keys[i + 1] : nullptr;

@@ -85,6 +85,13 @@ class PackTest : public ::testing::Test {
   std::vector<uint8_t> bytes_;
 };
 
+// A material with every count 0 and no shaders.
+inline packwriter::MaterialSpec plain_material() {
+  packwriter::MaterialSpec m;
+  m.header.assign(14, packwriter::word(0));
+  return m;
+}
+
 // A clear effect active over [start, end).
 inline packwriter::EffectSpec clear_effect(float start, float end, uint32_t parent = 0) {
   using namespace packwriter;

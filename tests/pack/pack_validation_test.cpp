@@ -24,12 +24,6 @@ std::vector<uint8_t> with_size(std::vector<uint8_t> pack, uint32_t stream, uint3
   return pack;
 }
 
-MaterialSpec plain_material() {
-  MaterialSpec m;
-  m.header.assign(14, word(0));
-  return m;
-}
-
 }  // namespace
 
 // A malformed pack ends the load with a message naming the stream and the fault.

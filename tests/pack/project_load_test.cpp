@@ -16,12 +16,6 @@ std::vector<Value> surface_naming(uint32_t texture, uint32_t material = 0) {
   return {word(texture), word(0), word(0), word(material), word(0)};
 }
 
-MaterialSpec plain_material() {
-  MaterialSpec m;
-  m.header.assign(14, word(0));
-  return m;
-}
-
 StoredTextureSpec tiny_texture(uint8_t grey) { return {1, 1, 4, {grey, grey, grey, 255}}; }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "render/material.h"
 #include "render/render_target.h"
 #include "render/surface.h"
+#include "scene/scene.h"
+#include "texgen/texgen.h"
 #include "timeline/effect.h"
 
 namespace packwriter {
@@ -149,6 +151,72 @@ void write_curve(PackWriter& w, const CurveSpec& curve) {
   }
 }
 
+namespace {
+
+void write_filters(PackWriter& w, const std::vector<TexGenFilterSpec>& filters) {
+  w.put_u8(105, static_cast<uint32_t>(filters.size()));
+  for (const TexGenFilterSpec& f : filters) {
+    if (f.type >= TEXGEN_FILTER_TYPES) throw std::invalid_argument("unknown filter type");
+    w.put_u8(109, f.type);
+    w.record(g_texgen_filter_fields[f.type].fields, f.params);
+  }
+}
+
+void write_ops(PackWriter& w, const std::vector<TexGenOpSpec>& ops) {
+  for (const TexGenOpSpec& op : ops) {
+    if (op.type >= TEXGEN_OP_TYPES) throw std::invalid_argument("unknown op type");
+    w.put_u8(107, op.type);
+    w.put_u8(111, op.mode);
+    w.put_u32(129, op.tint);
+    std::vector<Value> params = op.params;
+    if (params.empty() && op.type == TEXGEN_OP_SHAPES) params = {word(static_cast<uint32_t>(op.shapes.size()))};
+    if (params.empty() && op.type == TEXGEN_OP_GROUP) params = {word(static_cast<uint32_t>(op.ops.size()))};
+    w.record(g_texgen_op_fields[op.type].fields, params);
+    for (const TexGenShapeSpec& shape : op.shapes) {
+      if (shape.type >= TEXGEN_SHAPE_TYPES) throw std::invalid_argument("unknown shape type");
+      w.put_u8(108, shape.type);
+      w.record(g_texgen_shape_fields[shape.type].fields, shape.params);
+    }
+    write_ops(w, op.ops);
+    write_filters(w, op.filters);
+  }
+}
+
+}  // namespace
+
+void write_texgen(PackWriter& w, const TexGenSpec& t) {
+  const Value header[] = {word(t.width),        word(t.height),       word(static_cast<uint32_t>(t.layers.size())),
+                          word(t.output_layer), word(t.alpha_layer), word(t.detail_layer)};
+  w.record(TEXGEN_HEADER_FIELDS, header);
+  for (const TexGenLayerSpec& layer : t.layers) {
+    w.put_u8(103, static_cast<uint32_t>(layer.ops.size()));
+    w.put_u8(106, layer.format);
+    write_ops(w, layer.ops);
+  }
+}
+
+void write_scene(PackWriter& w, const SceneSpec& s) {
+  const Value header[] = {word(static_cast<uint32_t>(s.objects.size())), word(static_cast<uint32_t>(s.meshes.size())),
+                          word(s.environment)};
+  w.record(SCENE_FIELDS, header);
+  for (const auto& object : s.objects) w.record(SCENE_OBJECT_FIELDS, object);
+  for (const MeshSpec& m : s.meshes) {
+    if (m.transform.size() != 3) throw std::invalid_argument("a mesh takes position, scale and rotation");
+    if (m.kind >= PRIMITIVE_KIND_COUNT) throw std::invalid_argument("unknown primitive kind");
+    const Value fields[] = {word(m.owner_index), m.transform[0], m.transform[1], m.transform[2], word(m.kind),
+                            word(static_cast<uint32_t>(m.modifiers.size())),
+                            word(static_cast<uint32_t>(m.submeshes.size()))};
+    w.record(MESH_FIELDS, fields);
+    w.record(g_primitive_param_types[m.kind], m.params);
+    for (const ModifierSpec& mod : m.modifiers) {
+      if (mod.kind >= MODIFIER_KIND_COUNT) throw std::invalid_argument("unknown modifier kind");
+      w.put_u8(MODIFIER_KIND_STREAM, mod.kind);
+      w.record(g_modifier_param_types[mod.kind], mod.params);
+    }
+    for (const auto& submesh : m.submeshes) w.record(SUBMESH_FIELDS, submesh);
+  }
+}
+
 void write_effect(PackWriter& w, const EffectSpec& e) {
   const EffectTypeInfo* info = effect_type_info(e.type);
   if (!info) throw std::invalid_argument("unknown effect type " + std::to_string(e.type));
@@ -183,11 +251,11 @@ void write_effect_list(PackWriter& w, const std::vector<EffectSpec>& effects) {
 std::vector<uint8_t> write_production(const ProductionSpec& p) {
   PackWriter w;
   auto count = [](size_t n) { return word(static_cast<uint32_t>(n)); };
-  size_t growing = p.stored_textures.size() + p.music.size();
+  size_t growing = p.texgens.size() + p.stored_textures.size() + p.scenes.size() + p.music.size();
   float step = p.explicit_step ? p.progress_step : growing ? 1.0f / static_cast<float>(growing) : 0.0f;
-  const Value header[] = {word(0),
+  const Value header[] = {count(p.texgens.size()),
                           count(p.materials.size()),
-                          word(0),
+                          count(p.scenes.size()),
                           count(p.render_targets.size()),
                           word(p.placeholders),
                           count(p.effect_lists.size()),
@@ -201,6 +269,7 @@ std::vector<uint8_t> write_production(const ProductionSpec& p) {
   w.record(PROJECT_HEADER_FIELDS, header);
 
   for (const auto& rt : p.render_targets) w.record(RENDER_TARGET_FIELDS, rt);
+  for (const TexGenSpec& t : p.texgens) write_texgen(w, t);
   for (const StoredTextureSpec& t : p.stored_textures) {
     w.put_u32(283, t.width);
     w.put_u32(284, t.height);
@@ -223,6 +292,7 @@ std::vector<uint8_t> write_production(const ProductionSpec& p) {
   }
   for (const auto& s : p.surfaces) w.record(SURFACE_FIELDS, s);
   for (const auto& e : p.environments) w.record(ENVIRONMENT_FIELDS, e);
+  for (const SceneSpec& s : p.scenes) write_scene(w, s);
   for (const MusicSpec& m : p.music) {
     w.put_u32(287, m.buffer_size ? m.buffer_size : static_cast<uint32_t>(m.file.size()));
     w.put_blob(288, m.file.data(), static_cast<uint32_t>(m.file.size()));

@@ -88,6 +88,46 @@ struct MaterialSpec {
   std::vector<Value> header;  // the fourteen header fields; list counts are taken from the lists
   std::array<std::vector<std::vector<Value>>, 7> lists;  // entries in MaterialList order
 };
+struct TexGenFilterSpec {
+  uint32_t type = 0;
+  std::vector<Value> params;
+};
+struct TexGenShapeSpec {
+  uint32_t type = 0;
+  std::vector<Value> params;
+};
+struct TexGenOpSpec {
+  uint32_t type = 0, mode = 0, tint = 0xFFFFFFFF;
+  std::vector<Value> params;          // for shapes and groups, empty: the count is filled in
+  std::vector<TexGenShapeSpec> shapes;  // op type 3
+  std::vector<TexGenOpSpec> ops;        // op type 10
+  std::vector<TexGenFilterSpec> filters;
+};
+struct TexGenLayerSpec {
+  uint32_t format = 2;
+  std::vector<TexGenOpSpec> ops;
+};
+struct TexGenSpec {
+  uint32_t width = 0, height = 0, output_layer = 0, alpha_layer = 255, detail_layer = 255;
+  std::vector<TexGenLayerSpec> layers;
+};
+struct ModifierSpec {
+  uint32_t kind = 0;
+  std::vector<Value> params;
+};
+struct MeshSpec {
+  uint32_t owner_index = 0;
+  std::vector<Value> transform;  // position, scale, rotation: three type 9 values
+  uint32_t kind = 0;
+  std::vector<Value> params;     // the primitive kind's parameters
+  std::vector<ModifierSpec> modifiers;
+  std::vector<std::vector<Value>> submeshes;  // nine fields each
+};
+struct SceneSpec {
+  uint32_t environment = 0;  // 0-based
+  std::vector<std::vector<Value>> objects;  // eight fields each
+  std::vector<MeshSpec> meshes;
+};
 struct MusicSpec {
   uint32_t buffer_size = 0;  // 0: the file's length
   std::vector<uint8_t> file;
@@ -97,11 +137,13 @@ struct ProductionSpec {
   bool explicit_step = false;
   float progress_step = 0;  // used when explicit_step; else 1 / the growing steps
   std::vector<std::vector<Value>> render_targets;
+  std::vector<TexGenSpec> texgens;
   std::vector<StoredTextureSpec> stored_textures;
   std::vector<std::vector<uint8_t>> vertex_shaders, pixel_shaders;
   std::vector<MaterialSpec> materials;
   std::vector<std::vector<Value>> surfaces;
   std::vector<std::vector<Value>> environments;
+  std::vector<SceneSpec> scenes;
   uint32_t placeholders = 0;
   std::vector<MusicSpec> music;
   std::vector<std::vector<EffectSpec>> effect_lists;
@@ -109,6 +151,8 @@ struct ProductionSpec {
 };
 
 void write_curve(PackWriter& w, const CurveSpec& curve);
+void write_texgen(PackWriter& w, const TexGenSpec& texgen);
+void write_scene(PackWriter& w, const SceneSpec& scene);
 void write_effect(PackWriter& w, const EffectSpec& effect);
 void write_effect_list(PackWriter& w, const std::vector<EffectSpec>& effects);
 // The whole production in load order.

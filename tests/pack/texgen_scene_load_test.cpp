@@ -1,0 +1,217 @@
+#include <cstring>
+#include <functional>
+
+#include "lightbake/environment.h"
+#include "pack_test_support.h"
+#include "render/material.h"
+#include "scene/scene.h"
+#include "texgen/texgen.h"
+
+using namespace packwriter;
+
+namespace {
+
+// One four-channel layer drawn by a solid op.
+TexGenSpec solid_texgen(uint32_t layers = 1, uint32_t detail = 255) {
+  TexGenSpec t;
+  t.width = 64;
+  t.height = 32;
+  t.detail_layer = detail;
+  for (uint32_t i = 0; i < layers; ++i) t.layers.push_back({2, {TexGenOpSpec{12, 0, 0xFF808080, {}, {}, {}, {}}}});
+  return t;
+}
+
+std::vector<Value> object(uint32_t parent, uint32_t reference = 0) {
+  return {word(parent),     word(reference),        reals({1, 2, 3}),       reals({1, 1, 1}),
+          reals({0, 0, 0, 1}), reals({0, 0, 0}), reals({0, 0, 0}), reals({0, 0, 0, 1})};
+}
+
+MeshSpec box_mesh(uint32_t owner) {
+  MeshSpec m;
+  m.owner_index = owner;
+  m.transform = {reals({0, 1, 0}), reals({2, 2, 2}), reals({0, 0, 0})};
+  m.kind = 1;
+  m.params = {word(4)};
+  return m;
+}
+
+std::vector<Value> environment() {
+  return {word(0), word(16), word(64), real(2), reals({0, 0, 0}), real(1), real(1), word(1), word(1), word(1),
+          reals({0, 0, 0}), reals({1, 1, 1}), word(0)};
+}
+
+}  // namespace
+
+// Two texture generators, one material, one scene and one music record at a step of 0.25.
+TEST_F(PackTest, LoadingBarFollowsTheWorkedExample) {
+  ProductionSpec spec;
+  spec.explicit_step = true;
+  spec.progress_step = 0.25f;
+  spec.texgens = {solid_texgen(), solid_texgen()};
+  spec.materials = {plain_material()};
+  spec.environments = {environment()};
+  spec.scenes = {SceneSpec{0, {object(0)}, {box_mesh(1)}}};
+  spec.music = {{0, {1, 2, 3, 4}}};
+  load(spec);
+  EXPECT_EQ(recorded_progress(), (std::vector<float>{0, 0, 0.25f, 0.5f, 0.5f, 0.75f, 1}));
+}
+
+TEST_F(PackTest, TextureGeneratorsReadTheirRecipeInDrawingOrder) {
+  TexGenSpec t = solid_texgen(2, 1);
+  t.alpha_layer = 255;
+  t.layers[0].format = 0;
+  TexGenOpSpec shapes{3, 1, 0xFFFFFFFF, {}, {}, {}, {}};
+  shapes.shapes = {{1, {word(128), word(128), none(), none(), none(), real(0.1f), word(0x10)}},
+                   {5, {word(0), word(0), word(255), word(255), real(0.2f), real(0.1f), word(0)}}};
+  shapes.filters = {{1, {word(3), word(3)}}, {3, {real(2.0f)}}};
+  TexGenOpSpec label{5, 0, 0xFFFFFFFF, {word(0), word(0), word(12), word(1), text("hi"), text("Arial")}, {}, {}, {}};
+  TexGenOpSpec group{10, 2, 0xFF00FF00, {}, {}, {TexGenOpSpec{2, 0, 0, {real(0.5f), real(2), word(4), word(7)}, {}, {}, {}}}, {}};
+  t.layers[1].ops = {shapes, label, group};
+  // A displacement filter naming layer 0 from inside layer 1.
+  t.layers[1].ops[2].filters = {{2, {word(0), real(0.1f), real(0.1f)}}};
+  ProductionSpec spec;
+  spec.texgens = {t, solid_texgen()};
+  load(spec);
+
+  Project& p = *project_;
+  TexGen& g = p.texgens[0];
+  EXPECT_EQ(g.width, 64u);
+  EXPECT_EQ(g.height, 32u);
+  EXPECT_EQ(g.layer_count, 2u);
+  EXPECT_EQ(g.layers[0].format, 0u);
+  EXPECT_EQ(g.layers[1].op_count, 3u);
+  EXPECT_EQ(g.detail, &g.layers[1].bitmap);
+  EXPECT_EQ(p.texgens[1].detail, nullptr);
+  EXPECT_EQ(g_current_texgen, &p.texgens[1]);
+  EXPECT_EQ(p.texture_table[0], &p.texgens[0].texture);
+  EXPECT_EQ(p.texture_table[1], &p.texgens[1].texture);
+  for (uint32_t s = 100; s <= 174; ++s) EXPECT_EQ(g_pack_cursor[s], pack_byte(stream_end(s))) << "stream " << s;
+}
+
+TEST_F(PackTest, LayerAndTextureGeneratorReferencesNameTheirBitmaps) {
+  ProductionSpec spec;
+  spec.texgens = {solid_texgen(3, 2)};
+  load(spec);
+  PackWriter w;
+  w.field(14, 121, word(2));
+  w.field(16, 120, word(0));
+  w.field(19, 63, word(0));
+  w.field(14, 122, word(3));
+  index(w);
+  Ref<Bitmap> layer, output, detail;
+  read_layer_ref(121, &layer);
+  read_texgen_bitmap_ref(120, &output);
+  read_texgen_detail_ref(63, &detail);
+  TexGen& g = project_->texgens[0];
+  EXPECT_EQ(layer.get(), &g.layers[2].bitmap);
+  EXPECT_EQ(output.get(), &g.output);
+  EXPECT_EQ(detail.get(), &g.layers[2].bitmap);
+  EXPECT_THROW(read_layer_ref(122, &layer), PackRejected);
+}
+
+// Objects register across scenes, so indices count the objects of earlier scenes; an
+// index naming an object not loaded yet gives none.
+TEST_F(PackTest, SceneObjectsRegisterAcrossScenesAndLinkOnlyBackwards) {
+  ProductionSpec spec;
+  spec.environments = {environment(), environment()};
+  spec.materials = {plain_material()};
+  spec.surfaces = {{word(0), word(0), word(0), word(1), word(0)}};
+  SceneSpec first{1, {object(0), object(1, 1), object(4)}, {box_mesh(2)}};
+  first.meshes[0].modifiers = {{1, {word(2)}}, {15, {}}, {13, {reals({0, 0, 0}), reals({0, 1, 0}), real(1), word(1)}}};
+  first.meshes[0].submeshes = {{word(1), word(2), real(0), real(0), real(1), real(1), reals({0, 0, 0}),
+                                reals({1, 1, 1}), word(1)}};
+  MeshSpec reference;
+  reference.transform = {reals({0, 0, 0}), reals({1, 1, 1}), reals({0, 0, 0})};
+  reference.kind = 11;
+  reference.params = {word(1)};
+  reference.owner_index = 3;
+  SceneSpec second{0, {object(2)}, {reference}};
+  spec.scenes = {first, second};
+  load(spec);
+
+  Project& p = *project_;
+  ASSERT_EQ(p.object_registry_count, 4u);
+  Scene& s0 = p.scenes[0];
+  Scene& s1 = p.scenes[1];
+  EXPECT_EQ(s0.environment.get(), &p.environments[1]);
+  EXPECT_EQ(s0.objects[1].parent, &s0.objects[0]);
+  EXPECT_EQ(s0.objects[1].reference, &s0.objects[0]);
+  EXPECT_EQ(s0.objects[2].parent, nullptr) << "object 4 is loaded later";
+  EXPECT_EQ(s1.objects[0].parent, &s0.objects[1]) << "indices span scenes";
+  EXPECT_EQ(s0.objects[0].position.y, 2.0f);
+
+  Mesh& m = s0.meshes[0];
+  EXPECT_EQ(m.owner, &s0.objects[1]);
+  EXPECT_EQ(m.kind, 1u);
+  EXPECT_EQ(m.modifier_count, 3u);
+  ASSERT_EQ(m.submesh_count, 1u);
+  EXPECT_EQ(m.submeshes[0].uv_mode, 2u);
+  EXPECT_EQ(m.submeshes[0].box_half_size.z, 1.0f);
+  EXPECT_EQ(m.submeshes[0].surface.get(), &p.surfaces[0]);
+  EXPECT_EQ(s1.meshes[0].scene, &p.scenes[0]);
+  EXPECT_EQ(s1.meshes[0].owner, &s0.objects[2]) << "owner indices are registry indices too";
+  for (uint32_t s = 0; s <= 97; ++s) EXPECT_EQ(g_pack_cursor[s], pack_byte(stream_end(s))) << "stream " << s;
+}
+
+TEST_F(PackTest, MalformedRecipesAndScenesAreRejected) {
+  struct Case {
+    const char* name;
+    std::function<void(ProductionSpec&)> edit;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"layer count over 32", [](ProductionSpec& s) { s.texgens = {solid_texgen(33)}; },
+       "stream 102: 33 layers exceed the 32 of a texture generator"},
+      {"output layer outside", [](ProductionSpec& s) { s.texgens = {solid_texgen(1)}; s.texgens[0].output_layer = 1; },
+       "stream 124: output layer 1 outside the 1 layers"},
+      {"invalid op type", [](ProductionSpec& s) { s.texgens = {solid_texgen(1)}; s.texgens[0].layers[0].ops[0].type = 7; },
+       "stream 107: unknown op type 7"},
+      {"invalid filter type",
+       [](ProductionSpec& s) {
+         s.texgens = {solid_texgen(1)};
+         s.texgens[0].layers[0].ops[0].filters = {{8, {real(0), real(0)}}};
+       },
+       "stream 109: unknown filter type 8"},
+      {"groups nested without end",
+       [](ProductionSpec& s) {
+         TexGenOpSpec op{12, 0, 0, {}, {}, {}, {}};
+         for (int i = 0; i < 70; ++i) op = TexGenOpSpec{10, 0, 0, {}, {}, {op}, {}};
+         s.texgens = {solid_texgen(1)};
+         s.texgens[0].layers[0].ops = {op};
+       },
+       "stream 103: op groups nested more than 64 deep"},
+      {"scene without environments", [](ProductionSpec& s) { s.scenes = {SceneSpec{0, {object(0)}, {}}}; },
+       "stream 87: environment reference 0 outside the 0 environments"},
+      {"submeshes over 32",
+       [](ProductionSpec& s) {
+         s.environments = {environment()};
+         s.scenes = {SceneSpec{0, {}, {box_mesh(0)}}};
+         s.scenes[0].meshes[0].submeshes.assign(33, {word(0), word(0), real(0), real(0), real(1), real(1),
+                                                     reals({0, 0, 0}), reals({1, 1, 1}), word(0)});
+       },
+       "stream 73: 33 submeshes exceed the 32 of a mesh"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProductionSpec spec;
+    c.edit(spec);
+    std::string message = rejection(spec);
+    EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    pack_release_allocations();
+    ref_table_reset();
+    project_ = std::make_unique<Project>();
+  }
+
+  // Kinds past their tables, which the writer cannot express.
+  PackWriter w;
+  std::vector<Value> header(13, word(0));
+  header[2] = word(1);   // one scene
+  header[10] = word(1);  // one environment
+  w.record(PROJECT_HEADER_FIELDS, header);
+  w.record(ENVIRONMENT_FIELDS, environment());
+  const Value scene[] = {word(0), word(1), word(0)};
+  w.record(SCENE_FIELDS, scene);
+  const Value mesh[] = {word(0), reals({0, 0, 0}), reals({0, 0, 0}), reals({0, 0, 0}), word(14), word(0), word(0)};
+  w.record(MESH_FIELDS, mesh);
+  EXPECT_NE(rejection(w.finish()).find("stream 11: unknown primitive kind 14"), std::string::npos);
+}

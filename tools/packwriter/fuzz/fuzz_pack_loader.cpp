@@ -1,0 +1,49 @@
+// Loads each input as a whole data pack. A pack either loads or is rejected through the
+// failure handler with a message; anything else (a crash, a sanitizer report, a rejection
+// without text) is a finding.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "pack/pack_alloc.h"
+#include "pack/pack_error.h"
+#include "pack/project.h"
+#include "pack/ref.h"
+#include "texgen/texgen.h"
+
+// The loader's two calls into the application shell: the loading bar needs a device and
+// the music stream the audio library, neither of which is the loader's to test.
+void show_load_progress(float) {}
+void music_open(const void*, uint32_t) {}
+
+namespace {
+
+struct Rejected {};
+
+void reject(const std::string& message) {
+  if (message.find("Data pack is damaged: ") != 0 || message.size() <= 22) std::abort();
+  throw Rejected{};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Project* project = [] {
+    set_pack_failure_handler(reject);
+    return new Project();
+  }();
+  std::memset(static_cast<void*>(project), 0, sizeof(Project));
+  // An exact-size copy, so a read one byte past the pack is caught.
+  std::unique_ptr<uint8_t[]> pack(new uint8_t[size ? size : 1]);
+  if (size) std::memcpy(pack.get(), data, size);
+  try {
+    load_project(project, reinterpret_cast<const uint32_t*>(pack.get()), size);
+  } catch (const Rejected&) {
+  }
+  g_current_texgen = nullptr;
+  pack_release_allocations();
+  ref_table_reset();
+  return 0;
+}
