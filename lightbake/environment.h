@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "math/vector3.h"
 #include "pack/field_readers.h"
 #include "pack/ref.h"
 #include "render/texture_base.h"
@@ -12,12 +13,12 @@ struct Environment {
   uint32_t samples;
   uint32_t resolution;
   float radius;
-  float centre[3];
+  Vector3 centre;
   float intensity;
   float contrast;
   uint32_t grid_count[3];
-  float grid_centre[3];
-  float grid_half_size[3];
+  Vector3 grid_centre;
+  Vector3 grid_half_size;
   Ref<TextureBase> sky;
 
   void load();

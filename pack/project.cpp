@@ -1,5 +1,6 @@
 #include "pack/project.h"
 
+#include <cstring>
 #include <new>
 
 #include "app/loading_bar.h"
@@ -54,6 +55,17 @@ T* alloc_records(uint32_t count, uint32_t stream, uint32_t min_bytes) {
   T* records = static_cast<T*>(pack_alloc(uint64_t{count} * sizeof(T), 4, stream));
   for (uint32_t i = 0; i < count; ++i) new (&records[i]) T();
   return records;
+}
+
+// The next shader blob of stream 201 in the work buffer. The device finds a token
+// stream's end by its end token alone, so a blob must close with one.
+const uint32_t* read_shader_blob() {
+  alignas(4) static uint8_t blob[SHADER_BLOB_CAPACITY];
+  uint32_t length = read_blob(201, blob, SHADER_BLOB_CAPACITY);
+  uint32_t last = 0;
+  if (length >= 4 && length % 4 == 0) std::memcpy(&last, blob + length - 4, 4);
+  if (last != 0x0000FFFFu) pack_fail(201, "a shader blob of %u bytes does not end with an end token", length);
+  return reinterpret_cast<const uint32_t*>(blob);
 }
 
 }  // namespace
@@ -113,15 +125,11 @@ void Project::load_resources() {
     texture_table[k++] = &stored_textures[i].texture;
   }
 
-  // Shader bytecode goes to the device as 32-bit tokens.
-  alignas(4) static uint8_t blob[SHADER_BLOB_CAPACITY];
   for (uint32_t i = 0; i < vertex_shader_count; ++i) {
-    read_blob(201, blob, SHADER_BLOB_CAPACITY);
-    create_vertex_shader(&vertex_shaders[i], reinterpret_cast<const uint32_t*>(blob));
+    create_vertex_shader(&vertex_shaders[i], read_shader_blob());
   }
   for (uint32_t i = 0; i < pixel_shader_count; ++i) {
-    read_blob(201, blob, SHADER_BLOB_CAPACITY);
-    create_pixel_shader(&pixel_shaders[i], reinterpret_cast<const uint32_t*>(blob));
+    create_pixel_shader(&pixel_shaders[i], read_shader_blob());
   }
 
   for (uint32_t i = 0; i < material_count; ++i) {

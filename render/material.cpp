@@ -51,6 +51,11 @@ static void read_list(Entry* list, uint32_t count, MaterialList which) {
 void Material::load() {
   std::memset(static_cast<void*>(this), 0, sizeof *this);
   read_fields(MATERIAL_HEADER_FIELDS, this);
+  for (uint32_t source : source_index) {
+    if (source >= TEXTURE_SOURCE_COUNT) {
+      pack_fail(200, "texture source %u outside the %u sources", source, TEXTURE_SOURCE_COUNT);
+    }
+  }
   read_list(vertex_auto, vertex_auto_count, MATERIAL_VERTEX_AUTO);
   read_list(pixel_auto, pixel_auto_count, MATERIAL_PIXEL_AUTO);
   read_list(vertex_literal, vertex_literal_count, MATERIAL_VERTEX_LITERAL);

@@ -11,6 +11,8 @@ struct IDirect3DVertexShader9;
 struct IDirect3DPixelShader9;
 
 constexpr uint32_t MATERIAL_LIST_CAPACITY = 128;
+// Texture sources of the render context that a stage can select.
+constexpr uint32_t TEXTURE_SOURCE_COUNT = 22;
 
 struct ShaderConstantAuto {
   uint32_t reg;

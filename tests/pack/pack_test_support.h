@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include <d3d9.h>
+
+#include "app/window_handler.h"
 #include "pack/data_pack.h"
+#include "platform/d3d9/test_seam.h"
 #include "pack/pack_alloc.h"
 #include "pack/pack_error.h"
 #include "pack/project.h"
@@ -25,9 +29,27 @@ inline std::vector<float>& recorded_progress() {
   return steps;
 }
 
+// Shader creation goes to a device: one windowless device serves every test.
+inline IDirect3DDevice9* test_device() {
+  static IDirect3DDevice9* device = [] {
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = 16;
+    pp.BackBufferHeight = 16;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.BackBufferCount = 1;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.Windowed = TRUE;
+    IDirect3DDevice9* d = nullptr;
+    EXPECT_EQ(platform::d3d9::testing::create_windowless_device(pp, &d), D3D_OK);
+    return d;
+  }();
+  return device;
+}
+
 class PackTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    g_device = test_device();
     set_pack_failure_handler([](const std::string& message) { throw PackRejected(message); });
     set_load_progress_hook([](float p) { recorded_progress().push_back(p); });
     recorded_progress().clear();
@@ -38,6 +60,7 @@ class PackTest : public ::testing::Test {
     set_pack_failure_handler(nullptr);
     set_load_progress_hook(nullptr);
     g_active_project = nullptr;
+    g_device = nullptr;
     pack_release_allocations();
     ref_table_reset();
   }
@@ -91,6 +114,9 @@ inline packwriter::MaterialSpec plain_material() {
   m.header.assign(14, packwriter::word(0));
   return m;
 }
+
+// An assembled shader as the pack stores it.
+std::vector<uint8_t> shader_blob(const char* source);
 
 // A clear effect active over [start, end).
 inline packwriter::EffectSpec clear_effect(float start, float end, uint32_t parent = 0) {

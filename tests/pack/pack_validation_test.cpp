@@ -57,6 +57,15 @@ TEST_F(PackTest, MalformedPacksAreRejectedWithTheirStreamAndFault) {
       {"shader blob over 16384 bytes",
        spec_pack([](ProductionSpec& s) { s.vertex_shaders = {std::vector<uint8_t>(16388, 0)}; }),
        "stream 201: a blob of 16388 bytes exceeds its 16384-byte buffer"},
+      {"shader blob without an end token",
+       spec_pack([](ProductionSpec& s) { s.pixel_shaders = {{0x01, 0x01, 0xFF, 0xFF, 0, 0, 0, 0}}; }),
+       "stream 201: a shader blob of 8 bytes does not end with an end token"},
+      {"material source index past the context's sources",
+       spec_pack([](ProductionSpec& s) {
+         s.materials = {plain_material()};
+         s.materials[0].header[12] = word(22);
+       }),
+       "stream 200: texture source 22 outside the 22 sources"},
       {"material reference outside the array",
        spec_pack([](ProductionSpec& s) {
          s.materials = {plain_material()};

@@ -7,10 +7,24 @@
 #include "render/stored_texture.h"
 #include "render/surface.h"
 #include "timeline/effect.h"
+#include "tools/shader_asm/assembler.h"
+
+#include <platform/testing.h>
 
 using namespace packwriter;
 
+std::vector<uint8_t> shader_blob(const char* source) {
+  shader_asm::Result r = shader_asm::assemble(source);
+  EXPECT_TRUE(r.ok) << r.error;
+  std::vector<uint8_t> bytes(4 * r.tokens.size());
+  std::memcpy(bytes.data(), r.tokens.data(), bytes.size());
+  return bytes;
+}
+
 namespace {
+
+const char* const kVertexShader = "vs_1_1\ndcl_position v0\nmov oPos, v0\n";
+const char* const kPixelShader = "ps_1_1\nmov r0, v0\n";
 
 std::vector<Value> surface_naming(uint32_t texture, uint32_t material = 0) {
   return {word(texture), word(0), word(0), word(material), word(0)};
@@ -26,7 +40,7 @@ TEST_F(PackTest, LoadingBarStandsStillAndGrowsByKind) {
   spec.progress_step = 0.25f;
   spec.render_targets = {{word(64), word(64), word(21), word(75)}};
   spec.stored_textures = {tiny_texture(1), tiny_texture(2)};
-  spec.vertex_shaders = {{1, 0, 0xFE, 0xFF}};
+  spec.vertex_shaders = {shader_blob(kVertexShader)};
   spec.materials = {plain_material()};
   spec.surfaces = {surface_naming(0)};
   spec.placeholders = 2;
@@ -43,8 +57,8 @@ TEST_F(PackTest, HeaderCountsAndRecordsLoadInPlace) {
   ProductionSpec spec;
   spec.render_targets = {{word(320), word(240), word(21), word(75)}};
   spec.stored_textures = {{2, 1, 3, {1, 2, 3, 4, 5, 6}}};
-  spec.vertex_shaders = {{1, 1, 0xFE, 0xFF}, {2, 1, 0xFE, 0xFF}};
-  spec.pixel_shaders = {{3, 3, 0xFF, 0xFF}};
+  spec.vertex_shaders = {shader_blob(kVertexShader), shader_blob(kVertexShader)};
+  spec.pixel_shaders = {shader_blob(kPixelShader)};
   MaterialSpec material = plain_material();
   material.header[0] = word(2);  // second vertex shader
   material.header[1] = word(1);
@@ -100,9 +114,9 @@ TEST_F(PackTest, HeaderCountsAndRecordsLoadInPlace) {
   const Environment& e = p.environments[0];
   EXPECT_EQ(e.enable, 1u);
   EXPECT_EQ(e.radius, 2.5f);
-  EXPECT_EQ(e.centre[2], 3.0f);
+  EXPECT_EQ(e.centre.z, 3.0f);
   EXPECT_EQ(e.grid_count[2], 4u);
-  EXPECT_EQ(e.grid_half_size[0], 5.0f);
+  EXPECT_EQ(e.grid_half_size.x, 5.0f);
   EXPECT_EQ(e.sky.get(), &p.render_targets[0].colour);
 
   // The buffer has the size of stream 287; the file fills its start.
@@ -150,13 +164,25 @@ TEST_F(PackTest, ZeroCountsLeaveArraysEmpty) {
   EXPECT_EQ(recorded_progress(), (std::vector<float>{0, 1}));
 }
 
-TEST_F(PackTest, PixelShaderBlobsFollowAllVertexShaderBlobs) {
+// Stream 201 holds every vertex shader, then every pixel shader; a blob the device
+// refuses leaves its slot empty with a message, and loading goes on.
+TEST_F(PackTest, ShaderBlobsCreateVertexThenPixelShaders) {
+  platform::testing::clear_message_box_log();
   ProductionSpec spec;
-  spec.vertex_shaders = {{1, 1, 0xFE, 0xFF}, {2, 2, 0xFE, 0xFF}};
-  spec.pixel_shaders = {{3, 3, 0xFF, 0xFF}};
+  spec.vertex_shaders = {shader_blob(kVertexShader), shader_blob(kPixelShader), shader_blob(kVertexShader)};
+  spec.pixel_shaders = {shader_blob(kPixelShader)};
   load(spec);
-  // Three blobs of a length word and 4 bytes each.
-  EXPECT_EQ(consumed(201), 24u);
+  Project& p = *project_;
+  EXPECT_NE(p.vertex_shaders[0], nullptr);
+  EXPECT_EQ(p.vertex_shaders[1], nullptr);
+  EXPECT_NE(p.vertex_shaders[2], nullptr);
+  EXPECT_NE(p.pixel_shaders[0], nullptr);
+  auto log = platform::testing::message_box_log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].text, "Could not create vertex shader");
+  EXPECT_EQ(log[0].caption, "ERROR");
+  for (IDirect3DVertexShader9* v : {p.vertex_shaders[0], p.vertex_shaders[2]}) v->Release();
+  p.pixel_shaders[0]->Release();
 }
 
 // Effects of every list share one registry, the main timeline's last; children hang

@@ -10,13 +10,17 @@
 #include "pack/pack_alloc.h"
 #include "pack/pack_error.h"
 #include "pack/project.h"
+#include "render/material.h"
 #include "pack/ref.h"
 #include "texgen/texgen.h"
 
-// The loader's two calls into the application shell: the loading bar needs a device and
-// the music stream the audio library, neither of which is the loader's to test.
+// The loader's calls out of the pack: the loading bar and shader creation need a device,
+// the music stream the audio library, and none of them is the loader's to test (the
+// shader translator has a fuzzer of its own).
 void show_load_progress(float) {}
 void music_open(const void*, uint32_t) {}
+void create_vertex_shader(IDirect3DVertexShader9**, const uint32_t*) {}
+void create_pixel_shader(IDirect3DPixelShader9**, const uint32_t*) {}
 
 namespace {
 
