@@ -1,6 +1,7 @@
 #include "timeline/effect_list.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "pack/field_readers.h"
@@ -8,6 +9,10 @@
 #include "pack/pack_error.h"
 #include "pack/project.h"
 #include "timeline/effect.h"
+
+// The header is read from parent on, a modulator's six pack fields from its start.
+static_assert(offsetof(Effect, modulator_count) - offsetof(Effect, parent) == 24);
+static_assert(offsetof(EffectModulator, target_offset) == 20);
 
 namespace {
 
