@@ -103,7 +103,7 @@ void Project::load_resources() {
   effect_lists = alloc_records<EffectList>(effect_list_count, 209, 4);
   placeholders = alloc_records<Placeholder>(placeholder_count, 293, 0);
   stored_textures = alloc_records<StoredTexture>(stored_texture_count, 283, 4);
-  music = alloc_records<ProjectMusic>(music_count, 287, 4);
+  music = alloc_records<Music>(music_count, 287, 4);
   vertex_shaders = alloc_records<IDirect3DVertexShader9*>(vertex_shader_count, 201, 4);
   pixel_shaders = alloc_records<IDirect3DPixelShader9*>(pixel_shader_count, 201, 4);
 
@@ -147,7 +147,7 @@ void Project::load_resources() {
   for (uint32_t i = 0; i < music_count; ++i) {
     progress(p);
     p += progress_step;
-    load_music_record(&music[i]);
+    music[i].load();
   }
   for (uint32_t i = 0; i < effect_list_count; ++i) effect_lists[i].load();
 }

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/music.h"
 #include "pack/field_readers.h"
-#include "pack/music_step.h"
 #include "timeline/effect_list.h"
 
 class TextureBase;
@@ -58,7 +58,7 @@ struct Project {
   EffectList* effect_lists;
   Placeholder* placeholders;
   StoredTexture* stored_textures;
-  ProjectMusic* music;
+  Music* music;
 
   TextureBase* texture_table[TEXTURE_TABLE_CAPACITY];
   Effect* effect_registry[EFFECT_REGISTRY_CAPACITY];

@@ -14,11 +14,9 @@
 #include "pack/ref.h"
 #include "texgen/texgen.h"
 
-// The loader's calls out of the pack: the loading bar and shader creation need a device,
-// the music stream the audio library, and none of them is the loader's to test (the
+// The loader's calls that need a device: the loading bar and shader creation (the
 // shader translator has a fuzzer of its own).
 void show_load_progress(float) {}
-void music_open(const void*, uint32_t) {}
 void create_vertex_shader(IDirect3DVertexShader9**, const uint32_t*) {}
 void create_pixel_shader(IDirect3DPixelShader9**, const uint32_t*) {}
 
