@@ -12,11 +12,6 @@ uint8_t g_music_playing = 0;
 
 namespace {
 
-// Whether a music record has been opened at all. A production without music (the shell
-// before its pack has music, and the shell's own tests) keeps a clock of 0 that never
-// ends; a music record whose stream could not be created ends the run at once.
-bool g_music_opened = false;
-
 constexpr uint32_t MUSIC_SIZE_STREAM = 287;
 constexpr uint32_t MUSIC_FILE_STREAM = 288;
 
@@ -40,7 +35,6 @@ void music_init(HWND window) {
 }
 
 void music_open(const void* data, uint32_t length) {
-  g_music_opened = true;
   g_music_stream = BASS_StreamCreateFile(TRUE, data, 0, length, BASS_STREAM_PRESCAN);
 }
 
@@ -67,12 +61,10 @@ void music_shutdown() {
 }
 
 float music_position_seconds() {
-  if (!g_music_opened) return 0.0f;
   return BASS_ChannelBytes2Seconds(g_music_stream, BASS_ChannelGetPosition(g_music_stream));
 }
 
 bool music_finished() {
-  if (!g_music_opened) return false;
   float length = BASS_ChannelBytes2Seconds(g_music_stream, BASS_StreamGetLength(g_music_stream));
   float position = music_position_seconds();
   // Written as "not (greater)" so that a NaN on either side counts as finished.

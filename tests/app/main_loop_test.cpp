@@ -11,6 +11,10 @@ namespace {
 
 class MainLoop : public Shell {
  protected:
+  void SetUp() override {
+    Shell::SetUp();
+    open_music();
+  }
   // Starts with Start clicked and the rest of the script for the loop, then runs it.
   void play(std::vector<InputEvent> script) {
     script.insert(script.begin(), click_start());

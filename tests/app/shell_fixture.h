@@ -6,7 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "app/main_loop.h"
+#include "app/music.h"
 #include "app/setup_dialog.h"
 #include "app/window_handler.h"
 #include "platform/testing.h"
@@ -47,9 +53,22 @@ class Shell : public ::testing::Test {
     g_demo_finished = 0;
   }
   void TearDown() override {
+    music_shutdown();
     if (g_device || g_d3d) g_window_handler.shutdown();
     platform::testing::reset();
   }
+
+  // The loop plays on the music's clock: a 3-second track, opened but never started, holds
+  // the position at 0 so the music never ends during a test.
+  void open_music() {
+    const std::string path = std::string(QV_BINARY_DIR) + "/generated/music/fixtures/track_3s.ogg";
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in.good()) << path;
+    music_file_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    music_open(music_file_.data(), static_cast<uint32_t>(music_file_.size()));
+    ASSERT_NE(g_music_stream, 0u);
+  }
+  std::vector<uint8_t> music_file_;
 
   // The window handler's start-up with the setup window answered by `script`.
   bool start(std::vector<InputEvent> script) {
