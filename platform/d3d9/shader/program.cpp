@@ -445,9 +445,8 @@ void fill(Lanes4& r, float x, float y, float z, float w) {
 // Temporaries, texture registers and scratch start at zero; only those the program touches
 // are cleared.
 void clear_used(Machine& m) {
-  uint64_t used = m.code.regs_used;
-  for (int i = 0; i < kRegPosition; ++i)
-    if (used & (uint64_t(1) << i)) fill(m.reg[i], 0, 0, 0, 0);
+  uint64_t used = m.code.regs_used & ((uint64_t(1) << kRegPosition) - 1);
+  for (; used; used &= used - 1) fill(m.reg[__builtin_ctzll(used)], 0, 0, 0, 0);
 }
 
 }  // namespace
