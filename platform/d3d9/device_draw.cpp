@@ -203,11 +203,16 @@ std::unique_ptr<DrawState> Device::snapshot_state(bool* ok) {
       unpack_color(ss[D3DSAMP_BORDERCOLOR], sm.border);
       sm.srgb = ss[D3DSAMP_SRGBTEXTURE] != 0;
       s.texcoords_needed |= uint8_t(1u << i);
+      // The combiner reads u and v, and the divisor of projected coordinates.
+      s.tex_components[i] = uint8_t(g.projected ? g.projected_component + 1 : 2);
       s.lod_needed[i] = sm.needs_lod();
     }
     s.stage_count = i + 1;
   }
-  if (pixel_shader_) configure_pixel_program(*pixel_shader_->program, ps_constants_, s);
+  if (pixel_shader_) {
+    configure_pixel_program(*pixel_shader_->program, ps_constants_, s);
+    for (uint8_t& c : s.tex_components) c = 4;  // a pixel program may read all four
+  }
   s.specular_add = rs[D3DRS_SPECULARENABLE] != 0;
   s.specular_needed = s.specular_add;
   for (int i = 0; i < s.stage_count; ++i) {

@@ -161,6 +161,7 @@ struct DrawState {
   uint8_t wrap[kStages] = {};     // cylindrical wrapping (D3DWRAP_U/V/W) of each stage's coordinates
   bool srgb_write = false;        // encode the written colour to sRGB
   uint8_t texcoords_needed = 0;   // stages whose coordinates are interpolated
+  uint8_t tex_components[kStages] = {4, 4, 4, 4, 4, 4, 4, 4};  // components interpolated per stage
 
   // Fog.
   bool fog = false;

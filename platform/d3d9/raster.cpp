@@ -259,7 +259,7 @@ void setup_groups(Interpolator& in, const DrawState& s, const ClipVertex* v[3], 
     if (!(in.used & (1u << g))) continue;
     in.used_list[in.used_count++] = int8_t(g);
     AttributeGroup& a = in.groups[g];
-    a.components = g == kGroupFog ? 1 : 4;
+    a.components = g == kGroupFog ? 1 : (g >= kGroupTex ? s.tex_components[g - kGroupTex] : 4);
     float vals[3][4];
     for (int i = 0; i < 3; ++i) vertex_group(*v[i], g, vals[i]);
     bool flat = flat_vertex >= 0 && (g == kGroupDiffuse || g == kGroupSpecular);

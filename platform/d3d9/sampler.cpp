@@ -125,12 +125,21 @@ QV_LANE_INLINE void gather(const StageSetup& st, int level, const int* x, const 
   size_t w = t.width[level];
   uint32_t border = (to_byte_unit(st.sampler.border[3]) << 24) | (to_byte_unit(st.sampler.border[0]) << 16) |
                     (to_byte_unit(st.sampler.border[1]) << 8) | to_byte_unit(st.sampler.border[2]);
+  // Addressed indices are inside the level for every lane (dead lanes too), so only the
+  // border mode needs a test per texel.
+  (void)lanes;
   uint32_t p[kLanes];
-  for (int l = 0; l < kLanes; ++l)
-    p[l] = ((lanes >> l) & 1) && x[l] >= 0 && y[l] >= 0 ? texels[size_t(y[l]) * w + x[l]] : border;
-  if (t.alpha_one)
+  bool border_mode = st.sampler.address_u == D3DTADDRESS_BORDER || st.sampler.address_v == D3DTADDRESS_BORDER;
+  if (!border_mode) {
+    int idx[kLanes];
+    for (int l = 0; l < kLanes; ++l) idx[l] = y[l] * int(w) + x[l];
+    for (int l = 0; l < kLanes; ++l) p[l] = texels[idx[l]];
+    if (t.alpha_one)
+      for (uint32_t& v : p) v |= 0xFF000000u;
+  } else {
     for (int l = 0; l < kLanes; ++l)
-      if (x[l] >= 0 && y[l] >= 0) p[l] |= 0xFF000000u;
+      p[l] = x[l] >= 0 && y[l] >= 0 ? texels[size_t(y[l]) * w + x[l]] | (t.alpha_one ? 0xFF000000u : 0u) : border;
+  }
   v8u packed = load8u(p);
   store8(out[0], channel8(packed, 16));
   store8(out[1], channel8(packed, 8));
