@@ -164,6 +164,9 @@ std::unique_ptr<DrawState> Device::snapshot_state(bool* ok) {
     g.lum_scale = as_float(ts[D3DTSS_BUMPENVLSCALE]);
     g.lum_offset = as_float(ts[D3DTSS_BUMPENVLOFFSET]);
     if (tex) {
+      // A texture that is also the target: finish drawing into it before reading it.
+      for (unsigned l = 0; l < tex->stored_levels(); ++l)
+        if (tex->level(l) == render_target_) renderer_.flush();
       tex->update_sublevels();
       tex->AddRef();
       s.held.objects.push_back(tex);

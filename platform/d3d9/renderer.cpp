@@ -53,19 +53,28 @@ void WorkerPool::stop() {
   workers_.clear();
 }
 
-void WorkerPool::run(unsigned count, const std::function<void(unsigned)>& job) {
+void WorkerPool::run(unsigned count, std::function<void(unsigned)> job) {
+  start(count, std::move(job));
+  wait();
+}
+
+void WorkerPool::start(unsigned count, std::function<void(unsigned)> job) {
   if (count == 0) return;
   if (workers_.empty()) {
     for (unsigned i = 0; i < count; ++i) job(i);
     return;
   }
-  std::unique_lock<std::mutex> lock(mutex_);
-  job_ = &job;
+  std::lock_guard<std::mutex> lock(mutex_);
+  job_ = std::move(job);
   count_ = count;
   next_ = 0;
   busy_ = unsigned(workers_.size());
   ++generation_;
   wake_.notify_all();
+}
+
+void WorkerPool::wait() {
+  std::unique_lock<std::mutex> lock(mutex_);
   done_.wait(lock, [this] { return busy_ == 0; });
   job_ = nullptr;
 }
@@ -78,7 +87,7 @@ void WorkerPool::loop() {
     wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
     if (stop_) return;
     seen = generation_;
-    const std::function<void(unsigned)>* job = job_;
+    const std::function<void(unsigned)>* job = &job_;
     unsigned count = count_;
     lock.unlock();
     for (unsigned i; (i = next_.fetch_add(1)) < count;) (*job)(i);
@@ -89,7 +98,14 @@ void WorkerPool::loop() {
 
 // --- Renderer
 
+namespace {
+// Bin entries after which a batch is handed to the workers while recording goes on.
+constexpr size_t kSubmitEntries = 512;
+}  // namespace
+
 Renderer::Renderer(unsigned threads) : pool_(threads) {}
+
+Renderer::~Renderer() { flush(); }
 
 void Renderer::set_targets(Surface* color, Surface* depth) {
   if (color == color_ && depth == depth_) return;
@@ -98,50 +114,58 @@ void Renderer::set_targets(Surface* color, Surface* depth) {
   depth_ = depth;
   tiles_x_ = int((color->width + kTileSize - 1) / kTileSize);
   tiles_y_ = int((color->height + kTileSize - 1) / kTileSize);
-  bins_.resize(size_t(tiles_x_) * tiles_y_);
+  for (Batch& b : batches_) b.bins.resize(size_t(tiles_x_) * tiles_y_);
 }
 
 void Renderer::bin(uint32_t record, uint32_t prim, int x0, int y0, int x1, int y1) {
   // Pixel rectangle [x0, x1) x [y0, y1), already inside the target.
+  Batch& b = batches_[recording_];
   int tx0 = x0 / kTileSize, ty0 = y0 / kTileSize;
   int tx1 = (x1 - 1) / kTileSize, ty1 = (y1 - 1) / kTileSize;
   for (int ty = ty0; ty <= ty1; ++ty)
-    for (int tx = tx0; tx <= tx1; ++tx) bins_[size_t(ty) * tiles_x_ + tx].push_back(BinEntry{record, prim});
+    for (int tx = tx0; tx <= tx1; ++tx) b.bins[size_t(ty) * tiles_x_ + tx].push_back(BinEntry{record, prim});
+  b.entries += size_t(tx1 - tx0 + 1) * size_t(ty1 - ty0 + 1);
+  b.pending = true;
+}
+
+DrawRecord& Renderer::next_record() {
+  Batch& b = batches_[recording_];
+  if (b.used_records == b.records.size()) b.records.emplace_back();
+  DrawRecord& r = b.records[b.used_records];
+  r.reset();
+  return r;
 }
 
 void Renderer::clear(const ClearCommand& command) {
-  if (used_records_ == records_.size()) records_.emplace_back();
-  DrawRecord& r = records_[used_records_];
-  r.reset();
+  DrawRecord& r = next_record();
   r.clears.push_back(command);
-  bin(uint32_t(used_records_), ~0u, command.x0, command.y0, command.x1, command.y1);
-  ++used_records_;
-  pending_ = true;
+  Batch& b = batches_[recording_];
+  bin(uint32_t(b.used_records), ~0u, command.x0, command.y0, command.x1, command.y1);
+  ++b.used_records;
 }
 
 DrawRecord& Renderer::begin_draw(std::unique_ptr<DrawState> state) {
-  if (used_records_ == records_.size()) records_.emplace_back();
-  DrawRecord& r = records_[used_records_];
-  r.reset();
+  DrawRecord& r = next_record();
   r.state = state.get();
-  states_.push_back(std::move(state));
+  batches_[recording_].states.push_back(std::move(state));
   return r;
 }
 
 void Renderer::end_draw(DrawRecord& r) {
-  uint32_t index = uint32_t(used_records_);
-  ++used_records_;
+  Batch& b = batches_[recording_];
+  uint32_t index = uint32_t(b.used_records);
+  ++b.used_records;
   const DrawState& s = *r.state;
   for (uint32_t i = 0; i < r.prims.size(); ++i) {
     int box[4];
     if (!primitive_bounds(r, r.prims[i], s, box)) continue;
     bin(index, i, box[0], box[1], box[2], box[3]);
-    pending_ = true;
   }
+  if (pool_.threads() > 1 && b.entries >= kSubmitEntries) submit();
 }
 
-void Renderer::draw_tile(unsigned tile) {
-  std::vector<BinEntry>& entries = bins_[tile];
+void Renderer::draw_tile(Batch& batch, unsigned tile) {
+  std::vector<BinEntry>& entries = batch.bins[tile];
   if (entries.empty()) return;
   TileRect rect;
   rect.x0 = int(tile % unsigned(tiles_x_)) * kTileSize;
@@ -149,7 +173,7 @@ void Renderer::draw_tile(unsigned tile) {
   rect.x1 = std::min<int>(rect.x0 + kTileSize, int(color_->width));
   rect.y1 = std::min<int>(rect.y0 + kTileSize, int(color_->height));
   for (const BinEntry& e : entries) {
-    const DrawRecord& r = records_[e.record];
+    const DrawRecord& r = batch.records[e.record];
     if (e.prim == ~0u) {
       for (const ClearCommand& c : r.clears) clear_tile(c, color_, depth_, rect);
     } else {
@@ -159,18 +183,38 @@ void Renderer::draw_tile(unsigned tile) {
   entries.clear();
 }
 
-void Renderer::flush() {
-  if (!pending_) {
-    used_records_ = 0;
-    states_.clear();
-    return;
-  }
-  pool_.run(unsigned(bins_.size()), [this](unsigned tile) { draw_tile(tile); });
+void Renderer::finish_in_flight() {
+  if (!in_flight_) return;
+  pool_.wait();
+  Batch& done = batches_[recording_ ^ 1];
+  done.states.clear();  // releases what the draws held
+  done.used_records = 0;
+  done.entries = 0;
+  done.pending = false;
+  in_flight_ = false;
+}
+
+void Renderer::submit() {
+  Batch& b = batches_[recording_];
+  if (!b.pending) return;
+  // Batches are drawn one after the other, so every tile sees the commands in order.
+  finish_in_flight();
   ++color_->content_version;
   if (depth_) ++depth_->content_version;
-  used_records_ = 0;
-  states_.clear();
-  pending_ = false;
+  pool_.start(unsigned(b.bins.size()), [this, &b](unsigned tile) { draw_tile(b, tile); });
+  in_flight_ = true;
+  recording_ ^= 1;
+}
+
+void Renderer::flush() {
+  Batch& b = batches_[recording_];
+  if (b.pending) {
+    submit();
+  } else {
+    b.states.clear();
+    b.used_records = 0;
+  }
+  finish_in_flight();
 }
 
 }  // namespace platform::d3d9

@@ -64,7 +64,10 @@ class WorkerPool {
   ~WorkerPool();
   unsigned threads() const { return threads_; }
   // Calls job(i) for every i in 0 .. count - 1, spread over the workers; returns when done.
-  void run(unsigned count, const std::function<void(unsigned)>& job);
+  void run(unsigned count, std::function<void(unsigned)> job);
+  // The same without waiting (with no worker threads it runs at once); wait() ends it.
+  void start(unsigned count, std::function<void(unsigned)> job);
+  void wait();
   // Ends the worker threads; later runs execute on the calling thread.
   void stop();
 
@@ -74,7 +77,7 @@ class WorkerPool {
   std::vector<std::thread> workers_;
   std::mutex mutex_;
   std::condition_variable wake_, done_;
-  const std::function<void(unsigned)>* job_ = nullptr;
+  std::function<void(unsigned)> job_;
   unsigned count_ = 0;
   std::atomic<unsigned> next_{0};
   unsigned busy_ = 0;
@@ -85,17 +88,17 @@ class WorkerPool {
 class Renderer {
  public:
   explicit Renderer(unsigned threads);
+  ~Renderer();
 
   // Binds the targets later commands draw into; a change draws what is queued first.
   void set_targets(Surface* color, Surface* depth);
   void clear(const ClearCommand& command);
-  // A draw: the state must stay alive until the next flush (the renderer keeps it).
+  // A draw: the renderer keeps the state until the draw has been drawn.
   DrawRecord& begin_draw(std::unique_ptr<DrawState> state);
   // Bins the draw's primitives (after the caller filled screen and prims).
   void end_draw(DrawRecord& record);
-  // Draws everything queued.
+  // Draws everything queued and waits for it.
   void flush();
-  bool pending() const { return pending_; }
   unsigned threads() const { return pool_.threads(); }
 
  private:
@@ -103,18 +106,30 @@ class Renderer {
     uint32_t record;
     uint32_t prim;  // ~0u: the record's clears
   };
-  void draw_tile(unsigned tile);
+  // Commands recorded while the previous batch may still be drawing.
+  struct Batch {
+    std::vector<std::vector<BinEntry>> bins;
+    std::deque<DrawRecord> records;
+    std::vector<std::unique_ptr<DrawState>> states;
+    size_t used_records = 0;
+    size_t entries = 0;
+    bool pending = false;
+  };
+  void draw_tile(Batch& batch, unsigned tile);
   void bin(uint32_t record, uint32_t prim, int x0, int y0, int x1, int y1);
+  DrawRecord& next_record();
+  // Starts drawing the recording batch on the workers (after the one in flight) and
+  // switches recording to the other batch.
+  void submit();
+  void finish_in_flight();
 
   WorkerPool pool_;
   Surface* color_ = nullptr;
   Surface* depth_ = nullptr;
   int tiles_x_ = 0, tiles_y_ = 0;
-  std::vector<std::vector<BinEntry>> bins_;
-  std::deque<DrawRecord> records_;
-  std::vector<std::unique_ptr<DrawState>> states_;
-  size_t used_records_ = 0;
-  bool pending_ = false;
+  Batch batches_[2];
+  int recording_ = 0;
+  bool in_flight_ = false;  // batches_[recording_ ^ 1] is being drawn
 };
 
 }  // namespace platform::d3d9
