@@ -143,7 +143,10 @@ HRESULT Texture::SetAutoGenFilterType(D3DTEXTUREFILTERTYPE filter) {
   if (filter != D3DTEXF_POINT && filter != D3DTEXF_LINEAR && filter != D3DTEXF_ANISOTROPIC &&
       filter != D3DTEXF_PYRAMIDALQUAD && filter != D3DTEXF_GAUSSIANQUAD)
     return D3DERR_INVALIDCALL;
-  if (filter != autogen_filter_) filter_changed_ = true;
+  if (filter != autogen_filter_) {
+    device()->finish_rendering();  // queued draws may read the sublevels
+    filter_changed_ = true;
+  }
   autogen_filter_ = filter;
   return D3D_OK;
 }
@@ -151,8 +154,11 @@ HRESULT Texture::SetAutoGenFilterType(D3DTEXTUREFILTERTYPE filter) {
 D3DTEXTUREFILTERTYPE Texture::GetAutoGenFilterType() { return autogen_filter_; }
 
 void Texture::GenerateMipSubLevels() {
-  // A hint only: sublevels follow level 0 whenever it is sampled.
-  if (device()) update_sublevels();
+  // A hint only: sublevels follow level 0 whenever it is sampled. Queued draws may still
+  // write level 0 or read the sublevels.
+  if (!device()) return;
+  device()->finish_rendering();
+  update_sublevels();
 }
 
 HRESULT Texture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
