@@ -1,6 +1,11 @@
 // Loads each input as a whole data pack. A pack either loads or is rejected through the
 // failure handler with a message; anything else (a crash, a sanitizer report, a rejection
 // without text) is a finding.
+//
+//   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DQV_FUZZ=ON -DQV_TESTS=OFF
+//   cmake --build build/fuzz --target fuzz_pack_loader
+//   build/test/tools/packwriter/fuzz_pack_seeds corpus   (seeds from the default build)
+//   build/fuzz/tools/packwriter/fuzz/fuzz_pack_loader corpus -max_len=4096 -rss_limit_mb=4096
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
