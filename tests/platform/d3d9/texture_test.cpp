@@ -517,3 +517,56 @@ TEST(RenderTargetTexture, ObjectsReleasedWhileTheirDrawsAreQueuedStayValid) {
   EXPECT_EQ(d.pixels()[0], 0xFF123456u);
   bb->Release();
 }
+
+TEST(Buffers, TheProgramsVertexFormatsDraw) {
+  // 0x140352: position, normal, diffuse, three sets (sets 1 and 2 of three components), stride 60.
+  EXPECT_EQ(DWORD(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX3 | D3DFVF_TEXCOORDSIZE3(1) |
+                  D3DFVF_TEXCOORDSIZE3(2)),
+            0x140352u);
+  struct Vertex {
+    float x, y, z, nx, ny, nz;
+    DWORD color;
+    float u0, v0, t1[3], t2[3];
+  };
+  static_assert(sizeof(Vertex) == 60);
+  TestDevice d(DeviceOptions{4, 4});
+  d->SetRenderState(D3DRS_LIGHTING, FALSE);
+  d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  d->SetRenderState(D3DRS_ZENABLE, FALSE);
+  Vertex strip[4] = {{-1, 1, 0.5f, 0, 0, 1, 0xFFCC2211, 0, 0, {}, {}},
+                     {1, 1, 0.5f, 0, 0, 1, 0xFFCC2211, 1, 0, {}, {}},
+                     {-1, -1, 0.5f, 0, 0, 1, 0xFFCC2211, 0, 1, {}, {}},
+                     {1, -1, 0.5f, 0, 0, 1, 0xFFCC2211, 1, 1, {}, {}}};
+  ASSERT_EQ(d->SetFVF(0x140352), D3D_OK);
+  d->BeginScene();
+  ASSERT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof(Vertex)), D3D_OK);
+  d->EndScene();
+  EXPECT_EQ(d.pixels(), std::vector<uint32_t>(16, 0xFFCC2211));
+
+  // 0x42 from a vertex buffer with DrawPrimitive: id colours reach an X8 target exactly.
+  struct Id {
+    float x, y, z;
+    DWORD color;
+  };
+  IDirect3DVertexBuffer9* vb = nullptr;
+  ASSERT_EQ(d->CreateVertexBuffer(6 * sizeof(Id), D3DUSAGE_WRITEONLY, 0x42, D3DPOOL_MANAGED, &vb, nullptr), 0);
+  Id* p = nullptr;
+  vb->Lock(0, 0, reinterpret_cast<void**>(&p), 0);
+  const Id ids[6] = {{-1, 1, 0.5f, 0xFF000001}, {1, 1, 0.5f, 0xFF000001},  {-1, -1, 0.5f, 0xFF000001},
+                     {1, 1, 0.5f, 0xFF00ABCD},  {1, -1, 0.5f, 0xFF00ABCD}, {-1, -1, 0.5f, 0xFF00ABCD}};
+  std::memcpy(p, ids, sizeof ids);
+  vb->Unlock();
+  d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  d->SetFVF(0x42);
+  d->SetStreamSource(0, vb, 0, sizeof(Id));
+  d->BeginScene();
+  ASSERT_EQ(d->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), D3D_OK);
+  d->EndScene();
+  std::vector<uint32_t> px = d.pixels();
+  EXPECT_EQ(px[0], 0xFF000001u);
+  EXPECT_EQ(px[15], 0xFF00ABCDu);
+  for (uint32_t c : px) EXPECT_TRUE(c == 0xFF000001u || c == 0xFF00ABCDu) << std::hex << c;
+  d->SetStreamSource(0, nullptr, 0, 0);
+  EXPECT_EQ(vb->Release(), 0u);
+}
