@@ -9,6 +9,12 @@
 #include "platform/d3d9/shader/program_form.h"
 #include "platform/d3d9/shader/tokens.h"
 
+// The interpreter loop is compiled for the baseline and for AVX2, and the loader picks one
+// for the CPU. Both use the same IEEE operations in the same order (no fused multiply-add),
+// so results are the same bit for bit. Its helpers are inlined into each copy.
+#define QV_SHADER_CLONES __attribute__((target_clones("avx2", "default")))
+#define QV_SHADER_INLINE inline __attribute__((always_inline))
+
 namespace platform::d3d9::shader {
 namespace {
 
@@ -25,7 +31,7 @@ inline float saturate(float v) { return clamp_to(v, 0.0f, 1.0f); }
 
 // dst = clamp(from * scale, low, high) for all lanes: max then min, NaN gives low, as
 // clamp_to. Written with SSE2 because the compiler keeps NaN-exact selects scalar.
-inline void scale_clamp_lanes(float* __restrict dst, const float* __restrict from, float scale, float low, float high) {
+QV_SHADER_INLINE void scale_clamp_lanes(float* __restrict dst, const float* __restrict from, float scale, float low, float high) {
   const __m128 s = _mm_set1_ps(scale), lo = _mm_set1_ps(low), hi = _mm_set1_ps(high);
   for (int l = 0; l < kLanes; l += 4) {
     __m128 v = _mm_mul_ps(_mm_loadu_ps(from + l), s);
@@ -80,7 +86,7 @@ struct Machine {
   }
 
   // A register read unchanged is used in place, without a call.
-  inline const Lanes4& read(const Source& s, Lanes4& out) const {
+  QV_SHADER_INLINE const Lanes4& read(const Source& s, Lanes4& out) const {
     if (s.modifier == tokens::kModNone && s.swizzle[0] == 0 && s.swizzle[1] == 1 && s.swizzle[2] == 2 &&
         s.swizzle[3] == 3) {
       if (s.file == File::Reg) return reg[s.index];
@@ -164,7 +170,7 @@ struct Machine {
     return out;
   }
 
-  void write(const Destination& d, const Lanes4& r) {
+  QV_SHADER_INLINE void write(const Destination& d, const Lanes4& r) {
     if (d.address) {
       // a0.x takes the value rounded to the nearest integer; far out-of-range values are
       // pinned so that every relative read lands outside the constants.
@@ -234,7 +240,7 @@ struct Machine {
     pixel->sampler->sample(request, &out);
   }
 
-  void run() {
+  QV_SHADER_CLONES void run() {
     Lanes4 s[3];
     Lanes4 r;
     for (const Instruction& in : code.code) {

@@ -86,12 +86,15 @@ void ShaderPixelStage::shade(const DrawState& state, PixelBatch& batch) const {
   context.constants = reinterpret_cast<const float(*)[4]>(state.pixel_constants.data());
   StageSampler sampler(state);
   context.sampler = &sampler;
+  bool bump = state.pixel_program->info().uses_bump_env;
   for (int i = 0; i < kStages; ++i) {
     const StageSetup& st = state.stage[i];
     shader::StageParameters& p = context.stage[i];
-    std::memcpy(p.bump_matrix, st.bump, sizeof p.bump_matrix);
-    p.luminance_scale = st.lum_scale;
-    p.luminance_offset = st.lum_offset;
+    if (bump) {
+      std::memcpy(p.bump_matrix, st.bump, sizeof p.bump_matrix);
+      p.luminance_scale = st.lum_scale;
+      p.luminance_offset = st.lum_offset;
+    }
     p.projected = st.projected;
     p.projected_component = st.projected_component;
   }

@@ -786,6 +786,7 @@ class Translator {
       if (op == kBem) {
         if (phase_seen_) return fail("bem belongs to the first phase");
         bem_seen_ = true;
+        out_->info.uses_bump_env = true;
         if (d.mask != 0x3) return fail("bem writes .rg");
         if (s[0].modifier != kModNone || s[1].modifier != kModNone) return fail("bem takes no source modifiers");
         emit(Op::Bem, d, s[0], s[1], {}, uint8_t(dref.number));

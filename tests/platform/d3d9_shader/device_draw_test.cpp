@@ -211,6 +211,30 @@ TEST(DeviceShaders, PixelShadersSampleKillAndSelect) {
   }
 }
 
+TEST(DeviceShaders, BumpMatrixComesFromTheStageStates) {
+  Scene s;
+  IDirect3DTexture9* tex = quadrant_texture(s.d.get());
+  s.d->SetTexture(1, tex);
+  // bem on r1 reads the bump matrix of stage 1: u + 1 * c0.r, v + 0 * c0.r with c0.r = 0.5;
+  // wrapping then swaps the texture's columns.
+  s.d->SetTextureStageState(1, D3DTSS_BUMPENVMAT00, d3d9_test::float_bits(1.0f));
+  s.d->SetTextureStageState(1, D3DTSS_BUMPENVMAT01, d3d9_test::float_bits(0.0f));
+  IDirect3DPixelShader9* ps = pixel_shader(
+      s.d.get(), "ps_1_4\ndef c0, 0.5, 0, 0, 0\ntexcrd r0.rgb, t0\nbem r1.rg, r0, c0\nphase\ntexld r1, r1\nmov r0, r1\n");
+  s.d->SetPixelShader(ps);
+  draw_square(s.d.get(), 0xFFFFFFFF);
+  std::vector<uint32_t> got = s.finish();
+  d3d9_test::expect_image(got, image([](int x, int y) -> uint32_t {
+                            const uint32_t q[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+                            return q[(y >= 8 ? 2 : 0) + (x >= 8 ? 0 : 1)];
+                          }),
+                          16, 16, "shader_bem");
+  s.d->SetPixelShader(nullptr);
+  s.d->SetTexture(1, nullptr);
+  ps->Release();
+  tex->Release();
+}
+
 TEST(DeviceShaders, ConstantsPersistAcrossShadersAndDefOverridesWhileBound) {
   Scene s;
   const float green[4] = {0, 1, 0, 1};

@@ -286,6 +286,13 @@ TEST(PixelProgram, InfoReportsWhatThePipelineFeeds) {
   EXPECT_EQ(p->info().colors_read, 2);
   EXPECT_TRUE(p->info().uses_texkill);
   EXPECT_FALSE(p->info().writes_depth);
+  EXPECT_FALSE(p->info().uses_bump_env);
+  for (const char* bump : {"ps_1_1\ntex t0\ntexbem t1, t0\nmov r0, t1\n",
+                           "ps_1_4\ntexcrd r0.rgb, t1\nbem r1.rg, r0, c1\nphase\ntexld r1, r1\nmov r0, r1\n"}) {
+    auto b = build(bump, shader::Kind::Pixel);
+    ASSERT_TRUE(b);
+    EXPECT_TRUE(b->info().uses_bump_env) << bump;
+  }
 
   auto q = build(ps20("texld r0, t3, s2\nmov oDepth, r0.x"), shader::Kind::Pixel);
   ASSERT_TRUE(q);
