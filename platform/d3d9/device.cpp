@@ -442,6 +442,7 @@ HRESULT Device::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {
   if (s != render_target_) renderer_.flush();
   rebind(render_target_, s);
   reset_viewport();
+  ++state_serial_;
   return D3D_OK;
 }
 
@@ -459,6 +460,7 @@ HRESULT Device::SetDepthStencilSurface(IDirect3DSurface9* surface) {
   if (s && (s->device() != this || !s->is_depth())) return D3DERR_INVALIDCALL;
   if (s != depth_stencil_) renderer_.flush();
   rebind(depth_stencil_, s);
+  ++state_serial_;
   return D3D_OK;
 }
 
@@ -488,6 +490,7 @@ HRESULT Device::SetViewport(const D3DVIEWPORT9* v) {
   if (v->Width == 0 || v->Height == 0) return D3DERR_INVALIDCALL;
   if (!(v->MinZ >= 0.0f && v->MinZ <= 1.0f && v->MaxZ >= 0.0f && v->MaxZ <= 1.0f)) return D3DERR_INVALIDCALL;
   viewport_ = *v;
+  ++state_serial_;
   return D3D_OK;
 }
 
@@ -499,7 +502,7 @@ HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matri
   if (s == D3DTS_VIEW)
     view_ = *matrix;
   else if (s == D3DTS_PROJECTION)
-    projection_ = *matrix;
+    projection_ = *matrix, ++state_serial_;
   else if (s >= D3DTS_TEXTURE0 && s <= D3DTS_TEXTURE7)
     texture_transform_[s - D3DTS_TEXTURE0] = *matrix;
   else if (s >= 256 && s < 512)
@@ -527,6 +530,7 @@ HRESULT Device::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) {
 
 HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
   if (DWORD(state) >= kRenderStates) return D3DERR_INVALIDCALL;
+  if (render_states_[state] != value) ++state_serial_;
   render_states_[state] = value;
   return D3D_OK;
 }
@@ -539,6 +543,7 @@ HRESULT Device::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
 
 HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
   if (stage >= kStages || DWORD(type) < 1 || DWORD(type) >= kStageStates) return D3DERR_INVALIDCALL;
+  if (stage_states_[stage][type] != value) ++state_serial_;
   stage_states_[stage][type] = value;
   return D3D_OK;
 }
@@ -552,6 +557,7 @@ HRESULT Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
 HRESULT Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
   int slot = sampler_slot(sampler);
   if (slot < 0 || DWORD(type) < 1 || DWORD(type) >= kSamplerStates) return D3DERR_INVALIDCALL;
+  if (sampler_states_[slot][type] != value) ++state_serial_;
   sampler_states_[slot][type] = value;
   return D3D_OK;
 }
@@ -567,6 +573,7 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
   int slot = sampler_slot(stage);
   if (slot < 0) return D3DERR_INVALIDCALL;
   if (texture && static_cast<Texture*>(texture)->device() != this) return D3DERR_INVALIDCALL;
+  if (textures_[slot] != texture) ++state_serial_;
   rebind(textures_[slot], texture);
   return D3D_OK;
 }
@@ -580,12 +587,14 @@ HRESULT Device::GetTexture(DWORD stage, IDirect3DBaseTexture9** out) {
 // --- Shaders and constants
 
 HRESULT Device::SetVertexShader(IDirect3DVertexShader9* shader) {
+  ++state_serial_;
   return set_bound<VertexShader>(this, vertex_shader_, shader);
 }
 
 HRESULT Device::GetVertexShader(IDirect3DVertexShader9** out) { return get_bound(vertex_shader_, out); }
 
 HRESULT Device::SetPixelShader(IDirect3DPixelShader9* shader) {
+  ++state_serial_;
   return set_bound<PixelShader>(this, pixel_shader_, shader);
 }
 
@@ -613,6 +622,7 @@ HRESULT Device::GetVertexShaderConstantF(UINT start, float* data, UINT count) {
   return read_constants<kVertexConstants>(vs_constants_, start, data, count);
 }
 HRESULT Device::SetPixelShaderConstantF(UINT start, const float* data, UINT count) {
+  ++state_serial_;
   return copy_constants<kPixelConstants>(ps_constants_, start, data, count);
 }
 HRESULT Device::GetPixelShaderConstantF(UINT start, float* data, UINT count) {

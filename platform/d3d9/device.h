@@ -143,6 +143,11 @@ class Device final : public IDirect3DDevice9 {
   Surface* depth_stencil_ = nullptr;
   bool in_scene_ = false;
   bool cursor_shown_ = false;  // the device cursor starts hidden
+  // Draw states are reused while nothing they capture changes: a serial that every such
+  // change advances, and the last state with the serial and batch it was made for.
+  uint64_t state_serial_ = 1;
+  const DrawState* cached_state_ = nullptr;
+  uint64_t cached_serial_ = 0, cached_batch_ = 0;
   D3DVIEWPORT9 viewport_{};
 
   DWORD render_states_[kRenderStates];

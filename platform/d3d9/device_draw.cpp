@@ -319,10 +319,16 @@ HRESULT Device::draw(D3DPRIMITIVETYPE type, UINT count, const Source& source, co
   VertexInput input;
   if (!build_input(source, input)) return D3DERR_INVALIDCALL;
   set_targets_for_drawing();
-  bool ok;
-  std::unique_ptr<DrawState> state = snapshot_state(&ok);
-  if (!ok) return D3DERR_INVALIDCALL;
-  const DrawState& s = *state;
+  std::unique_ptr<DrawState> state;
+  const DrawState* shared = nullptr;
+  if (cached_state_ && cached_serial_ == state_serial_ && cached_batch_ == renderer_.batch_serial()) {
+    shared = cached_state_;
+  } else {
+    bool ok;
+    state = snapshot_state(&ok);
+    if (!ok) return D3DERR_INVALIDCALL;
+  }
+  const DrawState& s = shared ? *shared : *state;
 
   // The fixed-function vertex stage for this draw.
   FixedVertexStage::Setup vs;
@@ -357,7 +363,15 @@ HRESULT Device::draw(D3DPRIMITIVETYPE type, UINT count, const Source& source, co
   }
   const VertexStage& stage = shader_stage ? static_cast<const VertexStage&>(*shader_stage) : fixed_stage;
 
-  DrawRecord& r = renderer_.begin_draw(std::move(state));
+  if (state) {
+    // A state holding a copy of the target's content is only good for its own draw.
+    bool copies = false;
+    for (const std::vector<uint32_t>& c : state->snapshot) copies |= !c.empty();
+    cached_state_ = copies ? nullptr : state.get();
+    cached_serial_ = state_serial_;
+    cached_batch_ = renderer_.batch_serial();
+  }
+  DrawRecord& r = shared ? renderer_.begin_draw(shared) : renderer_.begin_draw(std::move(state));
 
   // Vertices: the range the draw reads, processed once each.
   uint32_t first = indices ? uint32_t(int64_t(base) + first_vertex) : first_vertex;

@@ -144,6 +144,12 @@ void Renderer::clear(const ClearCommand& command) {
   ++b.used_records;
 }
 
+DrawRecord& Renderer::begin_draw(const DrawState* state) {
+  DrawRecord& r = next_record();
+  r.state = state;
+  return r;
+}
+
 DrawRecord& Renderer::begin_draw(std::unique_ptr<DrawState> state) {
   DrawRecord& r = next_record();
   r.state = state.get();
@@ -204,6 +210,7 @@ void Renderer::submit() {
   pool_.start(unsigned(b.bins.size()), [this, &b](unsigned tile) { draw_tile(b, tile); });
   in_flight_ = true;
   recording_ ^= 1;
+  ++batch_serial_;
 }
 
 void Renderer::flush() {
@@ -213,6 +220,7 @@ void Renderer::flush() {
   } else {
     b.states.clear();
     b.used_records = 0;
+    ++batch_serial_;
   }
   finish_in_flight();
 }

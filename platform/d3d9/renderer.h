@@ -95,6 +95,10 @@ class Renderer {
   void clear(const ClearCommand& command);
   // A draw: the renderer keeps the state until the draw has been drawn.
   DrawRecord& begin_draw(std::unique_ptr<DrawState> state);
+  // A draw with a state an earlier draw of the same batch owns.
+  DrawRecord& begin_draw(const DrawState* state);
+  // Changes whenever recording moves to a new batch (states of older ones are gone).
+  uint64_t batch_serial() const { return batch_serial_; }
   // Bins the draw's primitives (after the caller filled screen and prims).
   void end_draw(DrawRecord& record);
   // Draws everything queued and waits for it.
@@ -130,6 +134,7 @@ class Renderer {
   Batch batches_[2];
   int recording_ = 0;
   bool in_flight_ = false;  // batches_[recording_ ^ 1] is being drawn
+  uint64_t batch_serial_ = 1;
 };
 
 }  // namespace platform::d3d9

@@ -560,3 +560,23 @@ TEST(Lighting, WithoutLightsAmbientAndMaterialSources) {
     EXPECT_EQ(dev.pixels()[5], c.expected) << c.what << std::hex << " got " << dev.pixels()[5];
   }
 }
+
+TEST(States, ChangesBetweenDrawsOfOneBatchApplyToTheLaterDrawsOnly) {
+  TestDevice dev(DeviceOptions{4, 4});
+  diffuse_only(dev.get());
+  dev->SetRenderState(D3DRS_ZENABLE, FALSE);
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  draw_quad(dev.get(), 0xFFFF0000, 0.5f, 0, false, 4);  // whole target red
+  dev->SetRenderState(D3DRS_ZENABLE, FALSE);            // same value: nothing changes
+  draw_quad(dev.get(), 0xFF00FF00, 0.5f, 0, false, 3);  // 3 x 3 green
+  dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+  dev->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF0000FF);
+  draw_quad(dev.get(), 0xFF00FF00, 0.5f, 0, false, 2);  // 2 x 2 blue from the factor
+  dev->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFFFFFFFF);
+  draw_quad(dev.get(), 0xFF00FF00, 0.5f, 0, false, 1);  // 1 x 1 white
+  std::vector<uint32_t> px = dev.pixels();
+  EXPECT_EQ(px[0], 0xFFFFFFFFu);
+  EXPECT_EQ(px[1], 0xFF0000FFu);
+  EXPECT_EQ(px[2], 0xFF00FF00u);
+  EXPECT_EQ(px[3], 0xFFFF0000u);
+}
