@@ -74,6 +74,9 @@ void WorkerPool::start(unsigned count, std::function<void(unsigned)> job) {
 }
 
 void WorkerPool::wait() {
+  if (workers_.empty()) return;
+  // The waiting thread takes tiles too until none are left.
+  for (unsigned i; (i = next_.fetch_add(1)) < count_;) job_(i);
   std::unique_lock<std::mutex> lock(mutex_);
   done_.wait(lock, [this] { return busy_ == 0; });
   job_ = nullptr;

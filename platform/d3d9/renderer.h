@@ -65,7 +65,8 @@ class WorkerPool {
   unsigned threads() const { return threads_; }
   // Calls job(i) for every i in 0 .. count - 1, spread over the workers; returns when done.
   void run(unsigned count, std::function<void(unsigned)> job);
-  // The same without waiting (with no worker threads it runs at once); wait() ends it.
+  // The same without waiting (with no worker threads it runs at once); wait() ends it,
+  // taking part of the work on the calling thread.
   void start(unsigned count, std::function<void(unsigned)> job);
   void wait();
   // Ends the worker threads; later runs execute on the calling thread.
