@@ -20,6 +20,7 @@
 #include <d3d9.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/d3d9/shader/shader.h"
@@ -136,6 +137,10 @@ struct DrawState {
   // shader constants as of the draw, kPixelConstants registers of four floats.
   const shader::Program* pixel_program = nullptr;
   std::vector<float> pixel_constants;
+  // What the program runs with, set up once per draw: those constants, the stages' bump and
+  // projection states and a sampler over the stages.
+  shader::PixelContext pixel_context;
+  std::shared_ptr<const shader::TextureSampler> pixel_sampler;
   int stage_count = 0;  // fixed function: stages processed
   StageSetup stage[kStages];
   float texture_factor[4] = {1, 1, 1, 1};

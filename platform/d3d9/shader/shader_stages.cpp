@@ -82,23 +82,7 @@ class StageSampler final : public shader::TextureSampler {
 }  // namespace
 
 void ShaderPixelStage::shade(const DrawState& state, PixelBatch& batch) const {
-  shader::PixelContext context;
-  context.constants = reinterpret_cast<const float(*)[4]>(state.pixel_constants.data());
-  StageSampler sampler(state);
-  context.sampler = &sampler;
-  bool bump = state.pixel_program->info().uses_bump_env;
-  for (int i = 0; i < kStages; ++i) {
-    const StageSetup& st = state.stage[i];
-    shader::StageParameters& p = context.stage[i];
-    if (bump) {
-      std::memcpy(p.bump_matrix, st.bump, sizeof p.bump_matrix);
-      p.luminance_scale = st.lum_scale;
-      p.luminance_offset = st.lum_offset;
-    }
-    p.projected = st.projected;
-    p.projected_component = st.projected_component;
-  }
-  state.pixel_program->run_pixels(context, batch.lanes);
+  state.pixel_program->run_pixels(state.pixel_context, batch.lanes);
 }
 
 const ShaderPixelStage& ShaderPixelStage::instance() {
@@ -111,6 +95,19 @@ void configure_pixel_program(const shader::Program& program, const float (*const
   state.pixel_stage = &ShaderPixelStage::instance();
   state.pixel_program = &program;
   state.pixel_constants.assign(&constants[0][0], &constants[0][0] + shader::kPixelConstants * 4);
+  shader::PixelContext& context = state.pixel_context;
+  context.constants = reinterpret_cast<const float(*)[4]>(state.pixel_constants.data());
+  state.pixel_sampler = std::make_shared<StageSampler>(state);
+  context.sampler = state.pixel_sampler.get();
+  for (int i = 0; i < kStages; ++i) {
+    const StageSetup& st = state.stage[i];
+    shader::StageParameters& p = context.stage[i];
+    std::memcpy(p.bump_matrix, st.bump, sizeof p.bump_matrix);
+    p.luminance_scale = st.lum_scale;
+    p.luminance_offset = st.lum_offset;
+    p.projected = st.projected;
+    p.projected_component = st.projected_component;
+  }
   state.may_discard = info.uses_texkill;
   state.writes_depth = info.writes_depth;
   // The program takes its texture derivatives across each quad; the interpolator only

@@ -22,15 +22,17 @@ class ShaderVertexStage final : public VertexStage {
   const float (*constants_)[4];
 };
 
-// Runs the draw's pixel program (DrawState::pixel_program with the constants captured in
-// DrawState::pixel_constants) on a batch, sampling the draw's texture stages.
+// Runs the draw's pixel program (DrawState::pixel_program) on a batch with the context that
+// configure_pixel_program set up: the constants captured at the draw, the stages' bump and
+// projection states, and a sampler over the draw's texture stages.
 class ShaderPixelStage final : public PixelStage {
  public:
   void shade(const DrawState& state, PixelBatch& batch) const override;
   static const ShaderPixelStage& instance();
 };
 
-// The parts of a draw's state that follow from its pixel program.
+// The parts of a draw's state that follow from its pixel program; called once the draw's
+// texture stages are captured.
 void configure_pixel_program(const shader::Program& program, const float (*constants)[4], DrawState& state);
 
 // Largest token stream CreateVertexShader / CreatePixelShader read: the callers pass no
