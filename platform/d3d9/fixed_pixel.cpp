@@ -226,8 +226,10 @@ QV_LANE_CLONES void combine(const DrawState& s, PixelBatch& b) {
       continue;
     }
 
-    Reg s0, s1, s2, sa, result;
-    std::memcpy(result, stage.result_temp ? r.temp : r.current, sizeof(Reg));
+    // Every channel of the result register is written, each after its own inputs are read,
+    // so the operation writes the register in place.
+    Reg s0, s1, s2, sa;
+    Reg& result = stage.result_temp ? r.temp : r.current;
     if (stage.color_op == D3DTOP_DOTPRODUCT3) {
       const Reg& a1 = read_arg(r, stage.color_arg[1], false, s1);
       const Reg& a2 = read_arg(r, stage.color_arg[2], false, s2);
@@ -257,7 +259,6 @@ QV_LANE_CLONES void combine(const DrawState& s, PixelBatch& b) {
       std::memcpy(premod, result, sizeof(Reg));
       premodulate = true;
     }
-    std::memcpy(stage.result_temp ? r.temp : r.current, result, sizeof(Reg));
   }
   if (s.specular_add)
     for (int c = 0; c < 3; ++c)
