@@ -10,7 +10,7 @@ run_packages=(
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils xdotool x11-apps gdb libx11-dev
+  xvfb xdotool gdb libx11-dev
 )
 
 wanted=("${run_packages[@]}")

@@ -1,96 +1,18 @@
 // The real player in a real X window: an Xvfb server of its own, the mouse and keyboard
 // driven with xdotool, the screen read back through Xlib.
 #include <gtest/gtest.h>
-#include <unistd.h>
-// After gtest: Xlib's macros (None, Bool, ...) would break its headers.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
-#include <chrono>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "child_process.h"
 #include "tests/support/png_file.h"
+#include "x_server.h"
 
 namespace {
 
-const char* const XVFB = "/usr/bin/Xvfb";
-const char* const XDOTOOL = "/usr/bin/xdotool";
 constexpr uint32_t FACE = 0xD4D0C8;
 constexpr uint32_t WHITE = 0xFFFFFF;
-
-bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
-
-bool wait_until(double seconds, const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return done();
-}
-
-struct Screenshot {
-  int width = 0, height = 0;
-  std::vector<uint32_t> pixels;
-  uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-  std::vector<uint32_t> region(int x0, int y0, int w, int h) const {
-    std::vector<uint32_t> out;
-    for (int y = y0; y < y0 + h; ++y)
-      for (int x = x0; x < x0 + w; ++x) out.push_back(at(x, y));
-    return out;
-  }
-};
-
-// An X server on a free display number, white root window, gone with the object.
-class XServer {
- public:
-  bool start() {
-    for (int n = 87; n < 140; ++n) {
-      if (exists("/tmp/.X" + std::to_string(n) + "-lock") || exists("/tmp/.X11-unix/X" + std::to_string(n))) continue;
-      name_ = ":" + std::to_string(n);
-      server_ = start_child(XVFB, {name_, "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-wr"}, {},
-                            std::string(QV_BINARY_DIR) + "/xvfb.log");
-      if (wait_until(10.0, [&] { return (display_ = XOpenDisplay(name_.c_str())) != nullptr; })) return true;
-      stop_child(server_);
-    }
-    return false;
-  }
-  ~XServer() {
-    if (display_) XCloseDisplay(display_);
-    stop_child(server_);
-  }
-  const std::string& name() const { return name_; }
-
-  Screenshot grab() {
-    Screenshot s;
-    Window root = DefaultRootWindow(display_);
-    XWindowAttributes attributes;
-    XGetWindowAttributes(display_, root, &attributes);
-    XImage* image = XGetImage(display_, root, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
-    if (!image) return s;
-    s.width = attributes.width;
-    s.height = attributes.height;
-    s.pixels.resize(static_cast<size_t>(s.width) * s.height);
-    for (int y = 0; y < s.height; ++y)
-      for (int x = 0; x < s.width; ++x) s.pixels[static_cast<size_t>(y) * s.width + x] = XGetPixel(image, x, y) & 0xFFFFFF;
-    XDestroyImage(image);
-    return s;
-  }
-
-  bool xdotool(const std::vector<std::string>& args) {
-    ChildResult r = run_child(XDOTOOL, args, 10.0, {"DISPLAY=" + name_});
-    return r.finished && r.exit_code == 0;
-  }
-
- private:
-  std::string name_;
-  Child server_;
-  Display* display_ = nullptr;
-};
 
 int differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
   if (a.size() != b.size()) return -1;
@@ -100,10 +22,10 @@ int differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
 }
 
 TEST(PlayerUnderXvfb, SetupWindowStartMainWindowAndEscape) {
-  if (!exists(XVFB) || !exists(XDOTOOL)) GTEST_SKIP() << "Xvfb or xdotool is not installed";
-  XServer x;
-  ASSERT_TRUE(x.start()) << "no X server could be started";
+  if (!XServer::available()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
   const std::string out = std::string(QV_BINARY_DIR) + "/";
+  XServer x;
+  ASSERT_TRUE(x.start(out + "xvfb.log")) << "no X server could be started";
   // SDL's dummy audio stands in for a sound device, so no sound box waits for a click.
   Child player = start_child(QV_PLAYER, {}, {"DISPLAY=" + x.name(), "WAYLAND_DISPLAY", "SDL_AUDIODRIVER=dummy"},
                              out + "xvfb_player.stderr");

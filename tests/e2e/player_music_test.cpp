@@ -1,0 +1,132 @@
+// The player's loading and playing on the music clock, as a process: in a real X window
+// (Xvfb, SDL's dummy audio as the sound device) held by gdb at chosen points so the screen
+// can be looked at, and without any display or sound device.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "x_server.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char* const GDB = "/usr/bin/gdb";
+constexpr uint32_t FACE = 0xD4D0C8;
+
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+bool is_red(uint32_t c) { return (c >> 16) > 200 && ((c >> 8) & 0xFF) < 60 && (c & 0xFF) < 60; }
+bool is_black(uint32_t c) { return c == 0; }
+bool is_light(uint32_t c) { return (c >> 16) > 150 && ((c >> 8) & 0xFF) > 150 && (c & 0xFF) > 150; }
+
+class PlayerUnderGdb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!XServer::available() || access(GDB, X_OK) != 0) GTEST_SKIP() << "Xvfb, xdotool or gdb is not installed";
+    dir_ = std::string(QV_BINARY_DIR) + "/player_music_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    ASSERT_TRUE(run_child("/bin/mkdir", {"-p", dir_}, 10.0).finished);
+    ASSERT_TRUE(x_.start(dir_ + "/xvfb.log")) << "no X server could be started";
+  }
+
+  // gdb runs the player with the commands of `script`; its output goes to gdb.log.
+  Child start_player(const std::string& script) {
+    std::ofstream(dir_ + "/gdb.txt") << script;
+    return start_child(GDB, {"-q", "-batch", "-x", dir_ + "/gdb.txt", "--args", QV_PLAYER},
+                       {"DISPLAY=" + x_.name(), "WAYLAND_DISPLAY", "SDL_AUDIODRIVER=dummy"}, dir_ + "/gdb.log");
+  }
+
+  // Without a window manager the setup window's client area is at the screen's top-left.
+  bool click_start() {
+    if (!wait_until(60.0, [&] { return x_.grab().at(0, 0) == FACE; })) return false;
+    return x_.xdotool({"mousemove", "45", "150", "click", "1"});
+  }
+
+  XServer x_;
+  std::string dir_;
+};
+
+TEST_F(PlayerUnderGdb, LoadsBehindTheBarPlaysTheTrackAndEndsByItself) {
+  // Held where loading has ended and playback is about to start, until the test has looked
+  // at the screen: the last frame shown is the full bar.
+  const std::string held = dir_ + "/held", go = dir_ + "/go";
+  Child player = start_player("set pagination off\n"
+                              "break music_play\n"
+                              "run\n"
+                              "shell touch " + held + "\n"
+                              "shell while [ ! -e " + go + " ]; do sleep 0.05; done\n"
+                              "delete\n"
+                              "continue\n"
+                              "quit $_exitcode\n");
+  ChildGuard guard{player};
+  ASSERT_TRUE(click_start());
+  ASSERT_TRUE(wait_until(90.0, [&] { return exists(held); })) << "loading did not end; see " << dir_ << "/gdb.log";
+  const Screenshot shot = x_.grab();
+  const Clock::time_point play = Clock::now();
+  std::ofstream(go).close();
+  ChildResult r = wait_child(player, 90.0);
+  const double played = seconds_since(play);
+  ASSERT_TRUE(r.finished) << r.stderr_text;
+  EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
+  // The 8-second track ends the run from its last second on, never earlier.
+  EXPECT_GE(played, 7.0);
+  EXPECT_LT(played, 30.0);
+
+  // The 640 x 480 frame is scaled into the 630 x 451 client area at the screen's top-left:
+  // the bar spans x 126..504 and y 203..248 there.
+  ASSERT_EQ(shot.width, 1024);
+  for (int x : {140, 200, 315, 400, 490}) EXPECT_TRUE(is_red(shot.at(x, 226))) << x;
+  for (int y : {215, 226, 236}) EXPECT_TRUE(is_red(shot.at(315, y))) << y;
+  for (auto [x, y] : {std::pair{20, 20}, std::pair{315, 150}, std::pair{315, 300}, std::pair{60, 226},
+                      std::pair{570, 226}})
+    EXPECT_TRUE(is_black(shot.at(x, y))) << x << ", " << y;
+  bool frame_top = false, frame_left = false;
+  for (int y = 195; y < 212; ++y) frame_top |= is_light(shot.at(315, y));
+  for (int x = 118; x < 134; ++x) frame_left |= is_light(shot.at(x, 226));
+  EXPECT_TRUE(frame_top && frame_left) << "the white frame around the bar";
+}
+
+TEST_F(PlayerUnderGdb, EscDuringLoadingEndsBeforeTheFirstFrame) {
+  // ESC goes down at the first loading step and stays down; a frame tick would be a fault.
+  Child player = start_player("set pagination off\n"
+                              "break show_load_progress\n"
+                              "run\n"
+                              "shell xdotool mousemove 100 100 keydown Escape\n"
+                              "delete\n"
+                              "break frame_tick\n"
+                              "commands\n"
+                              "  kill\n"
+                              "  quit 99\n"
+                              "end\n"
+                              "continue\n"
+                              "shell xdotool keyup Escape\n"
+                              "quit $_exitcode\n");
+  ChildGuard guard{player};
+  ASSERT_TRUE(click_start());
+  ChildResult r = wait_child(player, 90.0);
+  ASSERT_TRUE(r.finished) << r.stderr_text;
+  EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
+}
+
+TEST(PlayerWithoutDisplayOrSound, PlaysOnTheClockAndEndsByItself) {
+  // No display (the headless script presses Start) and no sound device.
+  const Clock::time_point start = Clock::now();
+  ChildResult r =
+      run_child(QV_PLAYER, {}, 90.0, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_AUDIODRIVER=qv-no-such-driver"});
+  const double elapsed = seconds_since(start);
+  ASSERT_TRUE(r.finished);
+  EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
+  // The 8-second track on the wall clock, ended from its last second on.
+  EXPECT_GE(elapsed, 7.0);
+  EXPECT_NE(r.stderr_text.find("MessageBox [Error] Error: Can't initialise sound device. maybe BASS has screwed up."),
+            std::string::npos)
+      << r.stderr_text;
+}
+
+}  // namespace
