@@ -204,8 +204,8 @@ int main(int argc, char** argv) {
               "tex+blend+z Mpx/s", "small tri Mtri/s", "1000 draws ms");
   const UINT sizes[2][2] = {{640, 480}, {1024, 768}};
   // Thread counts; 0 stands for one thread timed by CPU time.
-  std::vector<unsigned> counts = {0, 1, 2, 4};
-  if (all != 1 && all != 2 && all != 4) counts.push_back(all);
+  std::vector<unsigned> counts = {0, 1, 2, 4, 8};
+  if (all != 1 && all != 2 && all != 4 && all != 8) counts.push_back(all);
   // An argument picks one thread count at 1024 x 768 only (for profiling).
   if (argc > 1) counts = {unsigned(std::atoi(argv[1]))};
   for (auto& s : sizes) {

@@ -12,7 +12,8 @@
 // and the loader picks one for the CPU. Both use the same IEEE operations in the same
 // order (no fused multiply-add), so the pictures are the same bit for bit.
 #define QV_LANE_CLONES __attribute__((target_clones("avx2", "default")))
-// Helpers of those functions, inlined into each copy.
+// Helpers of those functions, inlined into each copy (an out-of-line copy would be built
+// for one target and pass vectors in the wrong registers for the other).
 #define QV_LANE_INLINE inline __attribute__((always_inline))
 
 namespace platform::d3d9 {
@@ -21,43 +22,43 @@ typedef float v8f __attribute__((vector_size(32)));
 typedef int32_t v8i __attribute__((vector_size(32)));
 typedef uint32_t v8u __attribute__((vector_size(32)));
 
-inline v8f load8(const float* p) {
+QV_LANE_INLINE v8f load8(const float* p) {
   v8f v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
-inline void store8(float* p, v8f v) { std::memcpy(p, &v, sizeof v); }
-inline v8u load8u(const uint32_t* p) {
+QV_LANE_INLINE void store8(float* p, v8f v) { std::memcpy(p, &v, sizeof v); }
+QV_LANE_INLINE v8u load8u(const uint32_t* p) {
   v8u v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
-inline void store8u(uint32_t* p, v8u v) { std::memcpy(p, &v, sizeof v); }
-inline v8f splat(float f) { return v8f{f, f, f, f, f, f, f, f}; }
-inline v8u splatu(uint32_t u) { return v8u{u, u, u, u, u, u, u, u}; }
+QV_LANE_INLINE void store8u(uint32_t* p, v8u v) { std::memcpy(p, &v, sizeof v); }
+QV_LANE_INLINE v8f splat(float f) { return v8f{f, f, f, f, f, f, f, f}; }
+QV_LANE_INLINE v8u splatu(uint32_t u) { return v8u{u, u, u, u, u, u, u, u}; }
 
 // Clamp to 0..1; NaN becomes 0.
-inline v8f sat8(v8f v) {
+QV_LANE_INLINE v8f sat8(v8f v) {
   v8f zero = splat(0.0f), one = splat(1.0f);
   v = v > zero ? v : zero;
   return v < one ? v : one;
 }
-inline v8f min8(v8f a, v8f b) { return a < b ? a : b; }
-inline v8f max8(v8f a, v8f b) { return a > b ? a : b; }
+QV_LANE_INLINE v8f min8(v8f a, v8f b) { return a < b ? a : b; }
+QV_LANE_INLINE v8f max8(v8f a, v8f b) { return a > b ? a : b; }
 
 // 0..1 to 8-bit values, rounded to nearest (after clamping).
-inline v8u bytes8(v8f v) {
+QV_LANE_INLINE v8u bytes8(v8f v) {
   v8f s = sat8(v) * splat(255.0f) + splat(0.5f);
   return (v8u) __builtin_convertvector(s, v8i);
 }
 
 // Channel of packed 0xAARRGGBB values as 0..1 floats; shift 16 red, 8 green, 0 blue, 24 alpha.
-inline v8f channel8(v8u packed, int shift) {
+QV_LANE_INLINE v8f channel8(v8u packed, int shift) {
   v8i c = (v8i)((packed >> shift) & 0xFFu);
   return __builtin_convertvector(c, v8f) * splat(1.0f / 255.0f);
 }
 
-inline v8u pack8(v8f r, v8f g, v8f b, v8f a) {
+QV_LANE_INLINE v8u pack8(v8f r, v8f g, v8f b, v8f a) {
   return (bytes8(a) << 24) | (bytes8(r) << 16) | (bytes8(g) << 8) | bytes8(b);
 }
 

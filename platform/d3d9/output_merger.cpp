@@ -82,6 +82,41 @@ QV_LANE_INLINE uint32_t compare_lanes(uint8_t func, const uint32_t* a, const uin
   return m;
 }
 
+// Depth codes of all lanes, exactly as depth_code() computes each.
+QV_LANE_INLINE v8u depth_codes8(v8f z, uint32_t max) {
+  v8f v = sat8(z) * splat(float(max));
+  v8i i = __builtin_convertvector(v, v8i);
+  return (v8u)(i - (v8i)(v - __builtin_convertvector(i, v8f) >= splat(0.5f)));  // true is -1
+}
+
+// A compare function over vectors of depth codes: all bits set in the lanes that pass.
+QV_LANE_INLINE v8i compare8(uint8_t func, v8u a, v8u b) {
+  switch (func) {
+    case D3DCMP_NEVER:
+      return v8u{} != v8u{};
+    case D3DCMP_LESS:
+      return a < b;
+    case D3DCMP_EQUAL:
+      return a == b;
+    case D3DCMP_LESSEQUAL:
+      return a <= b;
+    case D3DCMP_GREATER:
+      return a > b;
+    case D3DCMP_NOTEQUAL:
+      return a != b;
+    case D3DCMP_GREATEREQUAL:
+      return a >= b;
+    default:
+      return v8u{} == v8u{};
+  }
+}
+
+QV_LANE_INLINE uint32_t lane_mask8(v8i m) {
+  uint32_t r = 0;
+  for (int l = 0; l < kLanes; ++l) r |= uint32_t(m[l] & 1) << l;
+  return r;
+}
+
 // Linear 0..1 red, green and blue to sRGB (alpha unchanged).
 void encode_srgb(v8f* rgba) {
   for (int c = 0; c < 3; ++c) {
@@ -151,6 +186,17 @@ QV_LANE_INLINE v8f op_lanes(uint8_t op, v8f s, v8f fs, v8f d, v8f fd) {
 QV_LANE_INLINE v8u blend_lanes(const DrawState& s, const v8f* src, v8u d, bool srgb) {
   v8f dst[4] = {channel8(d, 16), channel8(d, 8), channel8(d, 0), s.target_alpha_one ? splat(1.0f) : channel8(d, 24)};
   v8f res[4];
+  if (!s.separate_alpha && s.blend_op == D3DBLENDOP_ADD && s.src_blend == D3DBLEND_SRCALPHA &&
+      s.dst_blend == D3DBLEND_INVSRCALPHA) {
+    // The usual transparency blend without a switch per channel (same operations).
+    v8f fs = src[3], fd = splat(1.0f) - src[3];
+    for (int c = 0; c < 4; ++c) res[c] = src[c] * fs + dst[c] * fd;
+    if (srgb) {
+      for (v8f& r : res) r = sat8(r);
+      encode_srgb(res);
+    }
+    return pack8(res[0], res[1], res[2], res[3]);
+  }
   for (int c = 0; c < 4; ++c) {
     bool alpha = c == 3;
     uint8_t sb = alpha && s.separate_alpha ? s.src_blend_alpha : s.src_blend;
@@ -238,16 +284,20 @@ QV_LANE_CLONES void MergeContext::run(PixelBatch& batch, const int* px, const in
         // Depth only: codes for all lanes, one compare function for the batch.
         uint32_t codes[kLanes], old[kLanes];
         uint32_t* cell[kLanes];
-        for (int l = 0; l < kLanes; ++l) codes[l] = depth_code(zs[smp * kLanes + l] + depth_bias, depth_max_);
+        store8u(codes, depth_codes8(load8(&zs[smp * kLanes]) + splat(depth_bias), depth_max_));
         if (lanes == 0xFFu && block_ && depth_->samples == 1) {
+          // A whole 4 x 2 block: compare and write in vectors, no per-lane branches.
           uint32_t* r0 = &depth_->depth[size_t(block_y_) * depth_width_ + block_x_];
           uint32_t* r1 = r0 + depth_width_;
-          uint32_t* cells[kLanes] = {r0, r0 + 1, r1, r1 + 1, r0 + 2, r0 + 3, r1 + 2, r1 + 3};
-          for (int l = 0; l < kLanes; ++l) old[l] = *cells[l];
-          pass_mask = compare_lanes(s.depth_func, codes, old);
-          if (s.depth_write)
-            for (int l = 0; l < kLanes; ++l)
-              if ((pass_mask >> l) & 1) *cells[l] = codes[l];
+          v8u vc = load8u(codes);
+          v8u vo = {r0[0], r0[1], r1[0], r1[1], r0[2], r0[3], r1[2], r1[3]};
+          v8i pass = compare8(s.depth_func, vc, vo);
+          pass_mask = lane_mask8(pass);
+          if (s.depth_write && pass_mask) {
+            v8u o = ((v8u)pass & vc) | (~(v8u)pass & vo);
+            r0[0] = o[0], r0[1] = o[1], r1[0] = o[2], r1[1] = o[3], r0[2] = o[4], r0[3] = o[5], r1[2] = o[6],
+            r1[3] = o[7];
+          }
           goto depth_done;
         }
         for (int l = 0; l < kLanes; ++l) {
