@@ -89,28 +89,6 @@ QV_LANE_INLINE v8u depth_codes8(v8f z, uint32_t max) {
   return (v8u)(i - (v8i)(v - __builtin_convertvector(i, v8f) >= splat(0.5f)));  // true is -1
 }
 
-// A compare function over vectors of depth codes: all bits set in the lanes that pass.
-QV_LANE_INLINE v8i compare8(uint8_t func, v8u a, v8u b) {
-  switch (func) {
-    case D3DCMP_NEVER:
-      return v8u{} != v8u{};
-    case D3DCMP_LESS:
-      return a < b;
-    case D3DCMP_EQUAL:
-      return a == b;
-    case D3DCMP_LESSEQUAL:
-      return a <= b;
-    case D3DCMP_GREATER:
-      return a > b;
-    case D3DCMP_NOTEQUAL:
-      return a != b;
-    case D3DCMP_GREATEREQUAL:
-      return a >= b;
-    default:
-      return v8u{} == v8u{};
-  }
-}
-
 QV_LANE_INLINE uint32_t lane_mask8(v8i m) {
   uint32_t r = 0;
   for (int l = 0; l < kLanes; ++l) r |= uint32_t(m[l] & 1) << l;
@@ -291,7 +269,7 @@ QV_LANE_CLONES void MergeContext::run(PixelBatch& batch, const int* px, const in
           uint32_t* r1 = r0 + depth_width_;
           v8u vc = load8u(codes);
           v8u vo = {r0[0], r0[1], r1[0], r1[1], r0[2], r0[3], r1[2], r1[3]};
-          v8i pass = compare8(s.depth_func, vc, vo);
+          v8i pass = compare_as(s.depth_func, vc, vo, v8i{}, ~v8i{});
           pass_mask = lane_mask8(pass);
           if (s.depth_write && pass_mask) {
             v8u o = ((v8u)pass & vc) | (~(v8u)pass & vo);

@@ -2,6 +2,7 @@
 // alpha test, depth and stencil per sample, blending and the masked write.
 #pragma once
 
+#include "platform/d3d9/lanes.h"
 #include "platform/d3d9/pipeline.h"
 
 namespace platform::d3d9 {
@@ -41,11 +42,13 @@ class MergeContext {
   int block_x_ = 0, block_y_ = 0;
 };
 
-// Compare functions of depth, stencil and alpha tests.
-inline bool compare(uint8_t func, uint32_t a, uint32_t b) {
+// Compare functions of depth, stencil and alpha tests, on values or on lane vectors (M is
+// what a comparison of two T gives: bool, or a lane mask vector).
+template <class T, class M>
+inline __attribute__((always_inline)) M compare_as(uint8_t func, T a, T b, M none, M all) {
   switch (func) {
     case D3DCMP_NEVER:
-      return false;
+      return none;
     case D3DCMP_LESS:
       return a < b;
     case D3DCMP_EQUAL:
@@ -59,9 +62,10 @@ inline bool compare(uint8_t func, uint32_t a, uint32_t b) {
     case D3DCMP_GREATEREQUAL:
       return a >= b;
     default:
-      return true;
+      return all;
   }
 }
+inline bool compare(uint8_t func, uint32_t a, uint32_t b) { return compare_as(func, a, b, false, true); }
 
 // 0..1 float to its 8-bit value, rounded to nearest.
 inline uint32_t to_byte(float v) {
