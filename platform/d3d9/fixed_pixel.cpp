@@ -150,7 +150,54 @@ const FixedPixelStage& FixedPixelStage::instance() {
 
 namespace {
 
+// One stage of SELECTARG1, SELECTARG2 or MODULATE over the diffuse colour and the texture,
+// arguments without modifiers: the common case, kept in vector registers. Same operations
+// in the same order as the general combiner below.
+bool single_simple_stage(const DrawState& s) {
+  if (s.stage_count != 1 || s.specular_add) return false;
+  const StageSetup& g = s.stage[0];
+  if (g.result_temp || g.projected) return false;
+  auto simple_op = [](uint8_t op) {
+    return op == D3DTOP_SELECTARG1 || op == D3DTOP_SELECTARG2 || op == D3DTOP_MODULATE;
+  };
+  auto simple_arg = [](uint8_t a) { return a == D3DTA_DIFFUSE || a == D3DTA_CURRENT || a == D3DTA_TEXTURE; };
+  if (!simple_op(g.color_op) || !simple_arg(g.color_arg[1]) || !simple_arg(g.color_arg[2])) return false;
+  if (g.alpha_op == D3DTOP_DISABLE) return true;
+  return simple_op(g.alpha_op) && simple_arg(g.alpha_arg[1]) && simple_arg(g.alpha_arg[2]);
+}
+
+QV_LANE_INLINE v8f simple_op(uint8_t op, v8f x, v8f y) {
+  return sat8(op == D3DTOP_MODULATE ? x * y : op == D3DTOP_SELECTARG1 ? x : y);
+}
+
+QV_LANE_INLINE void combine_single(const DrawState& s, PixelBatch& b) {
+  const StageSetup& g = s.stage[0];
+  float tex[4][kLanes];
+  if (g.has_texture) {
+    const shader::Lanes4& tc = b.lanes.texcoord[0];
+    sample_texture(g, tc.c[0], tc.c[1], s.lod_needed[0] ? b.ddx[0] : nullptr, s.lod_needed[0] ? b.ddy[0] : nullptr,
+                   b.lanes.live, tex);
+  }
+  shader::Lanes4& out = b.lanes.out_color;
+  const shader::Lanes4& diffuse = b.lanes.color[0];
+  // Stage 0's current colour is the diffuse colour.
+  auto arg = [&](uint8_t a, int c) __attribute__((always_inline)) {
+    if (a == D3DTA_TEXTURE) return g.has_texture ? load8(tex[c]) : splat(1.0f);
+    return load8(diffuse.c[c]);
+  };
+  for (int c = 0; c < 3; ++c) store8(out.c[c], simple_op(g.color_op, arg(g.color_arg[1], c), arg(g.color_arg[2], c)));
+  if (g.alpha_op == D3DTOP_DISABLE)
+    store8(out.c[3], load8(diffuse.c[3]));
+  else
+    store8(out.c[3], simple_op(g.alpha_op, arg(g.alpha_arg[1], 3), arg(g.alpha_arg[2], 3)));
+  b.lanes.killed = 0;
+}
+
 QV_LANE_CLONES void combine(const DrawState& s, PixelBatch& b) {
+  if (single_simple_stage(s)) {
+    combine_single(s, b);
+    return;
+  }
   // Only the registers some stage reads are set up.
   bool use_factor = false, use_temp = false, use_specular = s.specular_add;
   for (int st = 0; st < s.stage_count; ++st) {
