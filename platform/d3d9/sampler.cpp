@@ -117,9 +117,8 @@ QV_LANE_INLINE void address_all(const int* in, int n, uint8_t mode, int* out) {
   }
 }
 
-// Texels at addressed (x, y) per lane as floats, border where either index is -1.
-QV_LANE_INLINE void gather(const StageSetup& st, int level, const int* x, const int* y, uint32_t lanes,
-                           float out[4][kLanes]) {
+// Texels at addressed (x, y) per lane, packed; border where either index is -1.
+QV_LANE_INLINE v8u gather_packed(const StageSetup& st, int level, const int* x, const int* y, uint32_t lanes) {
   const TextureView& t = st.texture;
   const uint32_t* texels = t.level[level];
   size_t w = t.width[level];
@@ -140,7 +139,13 @@ QV_LANE_INLINE void gather(const StageSetup& st, int level, const int* x, const 
     for (int l = 0; l < kLanes; ++l)
       p[l] = x[l] >= 0 && y[l] >= 0 ? texels[size_t(y[l]) * w + x[l]] | (t.alpha_one ? 0xFF000000u : 0u) : border;
   }
-  v8u packed = load8u(p);
+  return load8u(p);
+}
+
+// The same as floats, decoded from sRGB where the sampler asks.
+QV_LANE_INLINE void gather(const StageSetup& st, int level, const int* x, const int* y, uint32_t lanes,
+                           float out[4][kLanes]) {
+  v8u packed = gather_packed(st, level, x, y, lanes);
   store8(out[0], channel8(packed, 16));
   store8(out[1], channel8(packed, 8));
   store8(out[2], channel8(packed, 0));
@@ -187,6 +192,20 @@ QV_LANE_INLINE void sample_lanes(const StageSetup& st, int level, bool linear, c
   address_all(ix1, w, st.sampler.address_u, bx);
   address_all(iy, h, st.sampler.address_v, ay);
   address_all(iy1, h, st.sampler.address_v, by);
+  if (!st.sampler.srgb) {
+    // Texels stay packed in registers until each channel is filtered (same operations).
+    v8u p00 = gather_packed(st, level, ax, ay, lanes), p10 = gather_packed(st, level, bx, ay, lanes);
+    v8u p01 = gather_packed(st, level, ax, by, lanes), p11 = gather_packed(st, level, bx, by, lanes);
+    static constexpr int kShift[4] = {16, 8, 0, 24};
+    for (int c = 0; c < 4; ++c) {
+      v8f a = channel8(p00, kShift[c]), b = channel8(p10, kShift[c]);
+      v8f cc = channel8(p01, kShift[c]), d = channel8(p11, kShift[c]);
+      v8f top = a + (b - a) * wx;
+      v8f bottom = cc + (d - cc) * wx;
+      store8(out[c], top + (bottom - top) * wy);
+    }
+    return;
+  }
   float t00[4][kLanes], t10[4][kLanes], t01[4][kLanes], t11[4][kLanes];
   gather(st, level, ax, ay, lanes, t00);
   gather(st, level, bx, ay, lanes, t10);
