@@ -62,4 +62,19 @@ QV_LANE_INLINE v8u pack8(v8f r, v8f g, v8f b, v8f a) {
   return (bytes8(a) << 24) | (bytes8(r) << 16) | (bytes8(g) << 8) | bytes8(b);
 }
 
+// A 4 x 2 block of packed values in lane order (two 2 x 2 quads) from rows r0 and r1 of
+// four values each, and back: two row loads and stores with shuffles instead of eight.
+typedef uint32_t v4u __attribute__((vector_size(16)));
+QV_LANE_INLINE v8u load_block(const uint32_t* r0, const uint32_t* r1) {
+  v4u a, b;
+  std::memcpy(&a, r0, sizeof a);
+  std::memcpy(&b, r1, sizeof b);
+  return __builtin_shufflevector(a, b, 0, 1, 4, 5, 2, 3, 6, 7);
+}
+QV_LANE_INLINE void store_block(uint32_t* r0, uint32_t* r1, v8u v) {
+  v4u a = __builtin_shufflevector(v, v, 0, 1, 4, 5), b = __builtin_shufflevector(v, v, 2, 3, 6, 7);
+  std::memcpy(r0, &a, sizeof a);
+  std::memcpy(r1, &b, sizeof b);
+}
+
 }  // namespace platform::d3d9

@@ -268,13 +268,11 @@ QV_LANE_CLONES void MergeContext::run(PixelBatch& batch, const int* px, const in
           uint32_t* r0 = &depth_->depth[size_t(block_y_) * depth_width_ + block_x_];
           uint32_t* r1 = r0 + depth_width_;
           v8u vc = load8u(codes);
-          v8u vo = {r0[0], r0[1], r1[0], r1[1], r0[2], r0[3], r1[2], r1[3]};
+          v8u vo = load_block(r0, r1);
           v8i pass = compare_as(s.depth_func, vc, vo, v8i{}, ~v8i{});
           pass_mask = lane_mask8(pass);
           if (s.depth_write && pass_mask) {
-            v8u o = ((v8u)pass & vc) | (~(v8u)pass & vo);
-            r0[0] = o[0], r0[1] = o[1], r1[0] = o[2], r1[1] = o[3], r0[2] = o[4], r0[3] = o[5], r1[2] = o[6],
-            r1[3] = o[7];
+            store_block(r0, r1, ((v8u)pass & vc) | (~(v8u)pass & vo));
           }
           goto depth_done;
         }
@@ -379,10 +377,10 @@ QV_LANE_CLONES void MergeContext::run(PixelBatch& batch, const int* px, const in
       // A whole 4 x 2 block: two rows of four adjacent pixels.
       uint32_t* r0 = &base[size_t(block_y_) * width + block_x_];
       uint32_t* r1 = r0 + width;
-      v8u d = {r0[0], r0[1], r1[0], r1[1], r0[2], r0[3], r1[2], r1[3]};
+      v8u d = load_block(r0, r1);
       v8u p = s.blend ? blend_lanes(s, src, d, s.srgb_write) : load8u(packed);
       v8u o = (p & ~splatu(keep_bits)) | (d & splatu(keep_bits)) | splatu(force);
-      r0[0] = o[0], r0[1] = o[1], r1[0] = o[2], r1[1] = o[3], r0[2] = o[4], r0[3] = o[5], r1[2] = o[6], r1[3] = o[7];
+      store_block(r0, r1, o);
       continue;
     }
     uint32_t* px_ptr[kLanes];

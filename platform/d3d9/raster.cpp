@@ -210,7 +210,7 @@ struct Interpolator {
       for (int c = 0; c < a.components; ++c) {
         float* out = g == kGroupFog ? fog_out : group_target(b, g, c, 0);
         if (a.constant) {
-          store8(out, splat(a.value[c]));
+          for (int l = 0; l < kLanes; ++l) out[l] = a.value[c];
         } else {
           const Plane pl = a.plane[c];
           store8(out, (splat(pl.f0) + splat(pl.fx) * vdx + splat(pl.fy) * vdy) * vw);
