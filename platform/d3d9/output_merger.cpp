@@ -226,7 +226,7 @@ void MergeContext::process(PixelBatch& batch, int x, int y, const uint32_t* cove
   for (unsigned smp = 0; smp < n; ++smp) {
     float ox = samples_ > 1 && depth_per_sample_ ? float(offsets[smp][0]) / 256.0f : 0.0f;
     float oy = samples_ > 1 && depth_per_sample_ ? float(offsets[smp][1]) / 256.0f : 0.0f;
-    for (int l = 0; l < kLanes; ++l) zs[smp * kLanes + l] = z[l] + z_plane_dx * ox + z_plane_dy * oy;
+    store8(&zs[smp * kLanes], load8(z) + splat(z_plane_dx * ox) + splat(z_plane_dy * oy));
   }
   run(batch, px, py, cover, zs, w, fog);
 }
