@@ -288,6 +288,7 @@ std::unique_ptr<DrawState> Device::snapshot_state(bool* ok) {
     DWORD state = set < 8 ? D3DRS_WRAP0 + set : set < 16 ? D3DRS_WRAP8 + (set - 8) : 0;
     s.wrap[i] = state ? uint8_t(rs[state] & 7) : 0;
   }
+  s.one_simple_stage = !pixel_shader_ && one_simple_stage(s);
   return st;
 }
 

@@ -39,6 +39,10 @@ class FixedPixelStage final : public PixelStage {
   static const FixedPixelStage& instance();
 };
 
+// One stage of SELECTARG1, SELECTARG2 or MODULATE over the diffuse colour and the texture,
+// arguments without modifiers: the combiner's common case, decided once per draw state.
+bool one_simple_stage(const DrawState& state);
+
 // Samples one stage's texture for the live lanes: coordinates u, v per lane; derivatives
 // (texture-coordinate units per pixel) used when the sampler needs a level of detail.
 void sample_texture(const StageSetup& stage, const float* u, const float* v, const float (*ddx)[kLanes],

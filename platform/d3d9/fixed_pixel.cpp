@@ -148,12 +148,7 @@ const FixedPixelStage& FixedPixelStage::instance() {
   return stage;
 }
 
-namespace {
-
-// One stage of SELECTARG1, SELECTARG2 or MODULATE over the diffuse colour and the texture,
-// arguments without modifiers: the common case, kept in vector registers. Same operations
-// in the same order as the general combiner below.
-bool single_simple_stage(const DrawState& s) {
+bool one_simple_stage(const DrawState& s) {
   if (s.stage_count != 1 || s.specular_add) return false;
   const StageSetup& g = s.stage[0];
   if (g.result_temp || g.projected) return false;
@@ -166,10 +161,14 @@ bool single_simple_stage(const DrawState& s) {
   return simple_op(g.alpha_op) && simple_arg(g.alpha_arg[1]) && simple_arg(g.alpha_arg[2]);
 }
 
+namespace {
+
 QV_LANE_INLINE v8f simple_op(uint8_t op, v8f x, v8f y) {
   return sat8(op == D3DTOP_MODULATE ? x * y : op == D3DTOP_SELECTARG1 ? x : y);
 }
 
+// The one simple stage kept in vector registers: the same operations in the same order as
+// the general combiner below.
 QV_LANE_INLINE void combine_single(const DrawState& s, PixelBatch& b) {
   const StageSetup& g = s.stage[0];
   float tex[4][kLanes];
@@ -194,7 +193,7 @@ QV_LANE_INLINE void combine_single(const DrawState& s, PixelBatch& b) {
 }
 
 QV_LANE_CLONES void combine(const DrawState& s, PixelBatch& b) {
-  if (single_simple_stage(s)) {
+  if (s.one_simple_stage) {
     combine_single(s, b);
     return;
   }

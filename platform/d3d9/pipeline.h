@@ -145,6 +145,7 @@ struct DrawState {
   StageSetup stage[kStages];
   float texture_factor[4] = {1, 1, 1, 1};
   bool specular_add = false;
+  bool one_simple_stage = false;  // the combiner's one-stage fast path applies (see fixed_function.h)
   bool specular_needed = true;  // the pixel stage reads the specular colour
   bool flat = false;
   bool last_pixel = true;
