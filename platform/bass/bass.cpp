@@ -89,7 +89,9 @@ BOOL BASS_Init(int device, DWORD freq, DWORD, HWND, const void*) {
     platform::add_exit_hook(close_output_at_exit);
     lib.exit_hook_installed = true;
   }
-  if (device == 0) {  // the documented "no sound" device: streams run on the clock
+  // The documented "no sound" device, and tests on the virtual clock: streams run on the
+  // clock and nothing is output.
+  if (device == 0 || platform::clock_is_virtual()) {
     lib.initialised = true;
     return TRUE;
   }

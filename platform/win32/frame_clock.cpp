@@ -31,6 +31,8 @@ double clock_seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_time()).count();
 }
 
+bool clock_is_virtual() { return clock().virtual_clock; }
+
 namespace win32 {
 
 void clock_note_present() { ++clock().presents; }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "tests/support/png_file.h"
 #include "x_server.h"
 
 namespace {
@@ -31,6 +32,8 @@ class PlayerUnderGdb : public ::testing::Test {
   void SetUp() override {
     if (!XServer::available() || access(GDB, X_OK) != 0) GTEST_SKIP() << "Xvfb, xdotool or gdb is not installed";
     dir_ = std::string(QV_BINARY_DIR) + "/player_music_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    // A fresh folder: the hand-over files of an earlier run must not be found.
+    ASSERT_TRUE(run_child("/bin/rm", {"-rf", dir_}, 10.0).finished);
     ASSERT_TRUE(run_child("/bin/mkdir", {"-p", dir_}, 10.0).finished);
     ASSERT_TRUE(x_.start(dir_ + "/xvfb.log")) << "no X server could be started";
   }
@@ -39,7 +42,8 @@ class PlayerUnderGdb : public ::testing::Test {
   Child start_player(const std::string& script) {
     std::ofstream(dir_ + "/gdb.txt") << script;
     return start_child(GDB, {"-q", "-batch", "-x", dir_ + "/gdb.txt", "--args", QV_PLAYER},
-                       {"DISPLAY=" + x_.name(), "WAYLAND_DISPLAY", "SDL_AUDIODRIVER=dummy"}, dir_ + "/gdb.log");
+                       {"DISPLAY=" + x_.name(), "WAYLAND_DISPLAY", "SDL_AUDIODRIVER=dummy"},
+                       dir_ + "/gdb.log");
   }
 
   // Without a window manager the setup window's client area is at the screen's top-left.
@@ -68,6 +72,7 @@ TEST_F(PlayerUnderGdb, LoadsBehindTheBarPlaysTheTrackAndEndsByItself) {
   ASSERT_TRUE(click_start());
   ASSERT_TRUE(wait_until(90.0, [&] { return exists(held); })) << "loading did not end; see " << dir_ << "/gdb.log";
   const Screenshot shot = x_.grab();
+  write_png(dir_ + "/bar.png", shot.pixels, shot.width, shot.height);
   const Clock::time_point play = Clock::now();
   std::ofstream(go).close();
   ChildResult r = wait_child(player, 90.0);

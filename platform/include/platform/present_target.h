@@ -44,4 +44,8 @@ bool is_headless();
 // wall-clock seconds, or a virtual clock that tests advance by a fixed step per present.
 double clock_seconds();
 
+// True while tests run on the virtual clock: sound then follows that clock instead of an
+// output device, so whole runs are deterministic.
+bool clock_is_virtual();
+
 }  // namespace platform

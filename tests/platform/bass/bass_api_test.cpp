@@ -8,6 +8,7 @@
 #include <thread>
 
 #include <platform/present_target.h>
+#include <platform/testing.h>
 
 #include "tests/platform/bass/ogg_fixture.h"
 
@@ -126,6 +127,27 @@ TEST_F(BassApi, DeviceZeroIsTheSilentDevice) {
   ASSERT_TRUE(BASS_StreamPlay(s, TRUE, 0));
   sleep_seconds(0.05);
   EXPECT_GT(BASS_ChannelGetPosition(s), 0u);
+}
+
+TEST_F(BassApi, OnTheVirtualClockStreamsFollowThePresentedFramesWithoutOutput) {
+  // A working output exists, but the test clock takes precedence over it.
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  platform::testing::use_virtual_clock(0.25);
+  ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr));
+  std::vector<uint8_t> ogg = bass_test::sine_ogg(44100, 2, 44100);
+  HSTREAM s = BASS_StreamCreateFile(TRUE, ogg.data(), 0, ogg.size(), BASS_STREAM_PRESCAN);
+  ASSERT_NE(s, 0u);
+  BASS_Start();
+  ASSERT_TRUE(BASS_StreamPlay(s, TRUE, 0));
+  sleep_seconds(0.05);  // wall time passing moves nothing
+  EXPECT_EQ(BASS_ChannelGetPosition(s), 0u);
+  const uint32_t pixel = 0;
+  platform::present_frame(nullptr, &pixel, 1, 1, false);
+  platform::present_frame(nullptr, &pixel, 1, 1, false);
+  EXPECT_EQ(BASS_ChannelGetPosition(s), QWORD{44100 / 2} * 4);  // half a second of stereo 16-bit frames
+  for (int i = 0; i < 4; ++i) platform::present_frame(nullptr, &pixel, 1, 1, false);
+  EXPECT_EQ(BASS_ChannelGetPosition(s), BASS_StreamGetLength(s));  // clamped to the length
+  platform::testing::use_wall_clock();
 }
 
 TEST_F(BassApi, DummyOutputPlaysAndReportsAHeldBackPosition) {
