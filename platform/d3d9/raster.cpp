@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/d3d9/fixed_function.h"
 #include "platform/d3d9/lanes.h"
 #include "platform/d3d9/output_merger.h"
 #include "platform/d3d9/resources.h"
@@ -194,8 +195,10 @@ struct Interpolator {
   int8_t used_list[kGroups];
   int used_count = 0;
 
+  // constants: also write the groups that are the same at every pixel (a batch keeps them
+  // while the pixel stage does not write its inputs).
   QV_LANE_INLINE void fill(const DrawState& s, PixelBatch& b, const float* px, const float* py, float* w_out,
-                           float* fog_out, float* z_center) const {
+                           float* fog_out, float* z_center, bool constants) const {
     float dx[kLanes], dy[kLanes], w[kLanes];
     v8f vdx = load8(px) - splat(setup.x0), vdy = load8(py) - splat(setup.y0);
     store8(dx, vdx);
@@ -207,7 +210,8 @@ struct Interpolator {
     for (int k = 0; k < used_count; ++k) {
       int g = used_list[k];
       const AttributeGroup& a = groups[g];
-      for (int c = 0; c < a.components; ++c) {
+      bool write = constants || !a.constant || g == kGroupFog;
+      for (int c = 0; c < a.components && write; ++c) {
         float* out = g == kGroupFog ? fog_out : group_target(b, g, c, 0);
         if (a.constant) {
           for (int l = 0; l < kLanes; ++l) out[l] = a.value[c];
@@ -358,6 +362,9 @@ QV_LANE_CLONES void draw_triangle(const DrawRecord& r, const Prim& p, Surface* c
   };
 
   PixelBatch batch;
+  // The fixed-function combiner only reads its inputs; other pixel stages get them afresh.
+  const bool keeps_inputs = s.pixel_stage == &FixedPixelStage::instance();
+  bool constants_pending = true;
   for (int y = y_lo & ~1; y <= y_hi; y += 2) {
     int left[2][kMaxSamples], right[2][kMaxSamples];
     int ul = INT32_MAX, ur = INT32_MIN;
@@ -394,7 +401,8 @@ QV_LANE_CLONES void draw_triangle(const DrawRecord& r, const Prim& p, Surface* c
       }
       batch.lanes.live = live;
       float w[kLanes], fog[kLanes], zc[kLanes];
-      in.fill(s, batch, px, py, w, fog, zc);
+      in.fill(s, batch, px, py, w, fog, zc, constants_pending);
+      constants_pending = !keeps_inputs;
       mc.process(batch, x, y, cover, zc, w, fog, off);
     }
   }
