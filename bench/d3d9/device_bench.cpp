@@ -35,6 +35,25 @@ double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// Draws one warm-up frame, then frames for at least 0.4 s and three frames; returns how
+// many were timed and the seconds they took.
+struct TimedFrames {
+  int frames;
+  double elapsed;
+};
+template <class Frame>
+TimedFrames run_frames(Frame&& frame) {
+  frame();
+  int frames = 0;
+  double start = now(), elapsed = 0;
+  do {
+    frame();
+    ++frames;
+    elapsed = now() - start;
+  } while (elapsed < 0.4 || frames < 3);
+  return {frames, elapsed};
+}
+
 IDirect3DDevice9* make_device(UINT w, UINT h) {
   D3DPRESENT_PARAMETERS p{};
   p.BackBufferWidth = w;
@@ -107,14 +126,7 @@ double quads(UINT w, UINT h, QuadPath path) {
     d->EndScene();
     d->Present(nullptr, nullptr, nullptr, nullptr);
   };
-  frame();
-  int frames = 0;
-  double start = now(), elapsed = 0;
-  do {
-    frame();
-    ++frames;
-    elapsed = now() - start;
-  } while (elapsed < 0.4 || frames < 3);
+  const auto [frames, elapsed] = run_frames(frame);
   t->Release();
   d->Release();
   return double(w) * h * kQuads * frames / elapsed / 1e6;
@@ -143,14 +155,7 @@ double small_triangles(UINT w, UINT h) {
     d->EndScene();
     d->Present(nullptr, nullptr, nullptr, nullptr);
   };
-  frame();
-  int frames = 0;
-  double start = now(), elapsed = 0;
-  do {
-    frame();
-    ++frames;
-    elapsed = now() - start;
-  } while (elapsed < 0.4 || frames < 3);
+  const auto [frames, elapsed] = run_frames(frame);
   d->Release();
   return double(kTriangles) * frames / elapsed / 1e6;
 }
@@ -173,14 +178,7 @@ double small_draws(UINT w, UINT h) {
     d->EndScene();
     d->Present(nullptr, nullptr, nullptr, nullptr);
   };
-  frame();
-  int frames = 0;
-  double start = now(), elapsed = 0;
-  do {
-    frame();
-    ++frames;
-    elapsed = now() - start;
-  } while (elapsed < 0.4 || frames < 3);
+  const auto [frames, elapsed] = run_frames(frame);
   // Present includes the resolve of the back buffer; measure it alone to subtract it.
   double p0 = now();
   for (int i = 0; i < frames; ++i) d->Present(nullptr, nullptr, nullptr, nullptr);
