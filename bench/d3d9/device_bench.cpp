@@ -214,6 +214,7 @@ int main(int argc, char** argv) {
       if (argc > 2) {  // one measurement only, for profiling
         std::string what = argv[2];
         double v = what == "flat"        ? quads(s[0], s[1], QuadPath::Flat)
+                   : what == "bilinear"  ? quads(s[0], s[1], QuadPath::Bilinear)
                    : what == "blended"   ? quads(s[0], s[1], QuadPath::BlendedDepth)
                    : what == "triangles" ? small_triangles(s[0], s[1])
                                          : small_draws(s[0], s[1]);

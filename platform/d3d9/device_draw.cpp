@@ -289,6 +289,7 @@ std::unique_ptr<DrawState> Device::snapshot_state(bool* ok) {
     s.wrap[i] = state ? uint8_t(rs[state] & 7) : 0;
   }
   s.one_simple_stage = !pixel_shader_ && one_simple_stage(s);
+  s.pixel_path = select_pixel_path(s);
   return st;
 }
 

@@ -43,6 +43,10 @@ class FixedPixelStage final : public PixelStage {
 // arguments without modifiers: the combiner's common case, decided once per draw state.
 bool one_simple_stage(const DrawState& state);
 
+// The triangle drawer specialised for the draw's state (after one_simple_stage is set), or
+// null when only the general path applies (pixel_paths.h).
+TrianglePath select_pixel_path(const DrawState& state);
+
 // Samples one stage's texture for the live lanes: coordinates u, v per lane; derivatives
 // (texture-coordinate units per pixel) used when the sampler needs a level of detail.
 void sample_texture(const StageSetup& stage, const float* u, const float* v, const float (*ddx)[kLanes],

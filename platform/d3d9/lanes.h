@@ -62,6 +62,29 @@ QV_LANE_INLINE v8u pack8(v8f r, v8f g, v8f b, v8f a) {
   return (bytes8(a) << 24) | (bytes8(r) << 16) | (bytes8(g) << 8) | bytes8(b);
 }
 
+// Packed 0xAARRGGBB values as r, g, b, a floats; alpha 1 for X8 formats.
+QV_LANE_INLINE void unpack8(v8u packed, bool alpha_one, v8f out[4]) {
+  out[0] = channel8(packed, 16);
+  out[1] = channel8(packed, 8);
+  out[2] = channel8(packed, 0);
+  out[3] = alpha_one ? splat(1.0f) : channel8(packed, 24);
+}
+
+// Depth 0..1 to the codes of a surface whose largest code is `max`, rounded to nearest (the
+// remainder decides: the product is exact below 2^24).
+QV_LANE_INLINE v8u depth_codes8(v8f z, uint32_t max) {
+  v8f v = sat8(z) * splat(float(max));
+  v8i i = __builtin_convertvector(v, v8i);
+  return (v8u)(i - (v8i)(v - __builtin_convertvector(i, v8f) >= splat(0.5f)));  // true is -1
+}
+
+// A lane mask vector as one bit per lane.
+QV_LANE_INLINE uint32_t lane_mask8(v8i m) {
+  uint32_t r = 0;
+  for (int l = 0; l < 8; ++l) r |= uint32_t(m[l] & 1) << l;
+  return r;
+}
+
 // A 4 x 2 block of packed values in lane order (two 2 x 2 quads) from rows r0 and r1 of
 // four values each, and back: two row loads and stores with shuffles instead of eight.
 typedef uint32_t v4u __attribute__((vector_size(16)));

@@ -82,19 +82,6 @@ QV_LANE_INLINE uint32_t compare_lanes(uint8_t func, const uint32_t* a, const uin
   return m;
 }
 
-// Depth codes of all lanes, exactly as depth_code() computes each.
-QV_LANE_INLINE v8u depth_codes8(v8f z, uint32_t max) {
-  v8f v = sat8(z) * splat(float(max));
-  v8i i = __builtin_convertvector(v, v8i);
-  return (v8u)(i - (v8i)(v - __builtin_convertvector(i, v8f) >= splat(0.5f)));  // true is -1
-}
-
-QV_LANE_INLINE uint32_t lane_mask8(v8i m) {
-  uint32_t r = 0;
-  for (int l = 0; l < kLanes; ++l) r |= uint32_t(m[l] & 1) << l;
-  return r;
-}
-
 // Linear 0..1 red, green and blue to sRGB (alpha unchanged).
 void encode_srgb(v8f* rgba) {
   for (int c = 0; c < 3; ++c) {
@@ -162,7 +149,8 @@ QV_LANE_INLINE v8f op_lanes(uint8_t op, v8f s, v8f fs, v8f d, v8f fd) {
 
 // Blends clamped source colours with packed destinations into packed results.
 QV_LANE_INLINE v8u blend_lanes(const DrawState& s, const v8f* src, v8u d, bool srgb) {
-  v8f dst[4] = {channel8(d, 16), channel8(d, 8), channel8(d, 0), s.target_alpha_one ? splat(1.0f) : channel8(d, 24)};
+  v8f dst[4];
+  unpack8(d, s.target_alpha_one, dst);
   v8f res[4];
   if (!s.separate_alpha && s.blend_op == D3DBLENDOP_ADD && s.src_blend == D3DBLEND_SRCALPHA &&
       s.dst_blend == D3DBLEND_INVSRCALPHA) {

@@ -30,6 +30,13 @@ namespace platform::d3d9 {
 class Surface;
 class Texture;
 struct DrawState;
+struct DrawRecord;
+struct Prim;
+struct TileRect;
+
+// Draws one triangle of a draw into one tile (pixel_paths.h).
+using TrianglePath = void (*)(const DrawRecord& record, const Prim& prim, Surface* color, Surface* depth,
+                              const TileRect& tile);
 
 constexpr int kLanes = shader::kLanes;
 constexpr int kStages = 8;
@@ -146,6 +153,7 @@ struct DrawState {
   float texture_factor[4] = {1, 1, 1, 1};
   bool specular_add = false;
   bool one_simple_stage = false;  // the combiner's one-stage fast path applies (see fixed_function.h)
+  TrianglePath pixel_path = nullptr;  // specialised for this state (pixel_paths.h); null: the general path
   bool specular_needed = true;  // the pixel stage reads the specular colour
   bool flat = false;
   bool last_pixel = true;

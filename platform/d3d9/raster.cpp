@@ -7,93 +7,18 @@
 #include "platform/d3d9/fixed_function.h"
 #include "platform/d3d9/lanes.h"
 #include "platform/d3d9/output_merger.h"
+#include "platform/d3d9/pixel_paths.h"
 #include "platform/d3d9/resources.h"
+#include "platform/d3d9/triangle_walk.h"
 
 namespace platform::d3d9 {
 
 namespace {
 
-constexpr int kOne = 1 << kSubpixelBits;
-
 const int kOffsets1[1][2] = {{0, 0}};
 const int kOffsets2[2][2] = {{-64, -64}, {64, 64}};
 const int kOffsets3[3][2] = {{-80, -48}, {64, -80}, {16, 96}};
 const int kOffsets4[4][2] = {{-32, -96}, {96, -32}, {32, 96}, {-96, 32}};
-
-int64_t floor_div(int64_t a, int64_t b) {  // b > 0
-  int64_t q = a / b;
-  return (a % b != 0 && a < 0) ? q - 1 : q;
-}
-
-// The same quotients through a double estimate corrected to the exact integer result
-// (the estimate is off by at most one for these magnitudes), avoiding 64-bit division.
-inline int64_t fast_floor_div(int64_t a, int64_t b) {  // b > 0
-  int64_t q = int64_t(std::floor(double(a) / double(b)));
-  if (q * b > a)
-    --q;
-  else if ((q + 1) * b <= a)
-    ++q;
-  return q;
-}
-inline int64_t fast_ceil_div(int64_t a, int64_t b) { return -fast_floor_div(-a, b); }
-
-// Lane l of a batch covers pixel (x + lane_dx[l], y + lane_dy[l]): two 2 x 2 quads.
-constexpr int kLaneDx[kLanes] = {0, 1, 0, 1, 2, 3, 2, 3};
-constexpr int kLaneDy[kLanes] = {0, 0, 1, 1, 0, 0, 1, 1};
-
-const v8f kLaneDxf = {0, 1, 0, 1, 2, 3, 2, 3};
-const v8f kLaneDyf = {0, 0, 1, 1, 0, 0, 1, 1};
-
-// Which of the four columns x .. x + 3 lie in the span [left, right], as four bits.
-inline unsigned span_bits(int x, int left, int right) {
-  int lo = left - x, hi = right - x;
-  if (lo > 3 || hi < 0 || lo > hi) return 0;
-  lo = lo < 0 ? 0 : lo;
-  hi = hi > 3 ? 3 : hi;
-  return (0xFu << lo) & (0xFu >> (3 - hi)) & 0xFu;
-}
-
-// Lane bits of the four columns of row 0 (lanes 0, 1, 4, 5) and row 1 (lanes 2, 3, 6, 7).
-struct RowLaneTable {
-  uint32_t bits[2][16];
-  constexpr RowLaneTable() : bits() {
-    const int lane[2][4] = {{0, 1, 4, 5}, {2, 3, 6, 7}};
-    for (int r = 0; r < 2; ++r)
-      for (unsigned m = 0; m < 16; ++m)
-        for (int c = 0; c < 4; ++c)
-          if (m & (1u << c)) bits[r][m] |= 1u << lane[r][c];
-  }
-};
-constexpr RowLaneTable kRowLaneTable;
-constexpr const uint32_t (&kRowLanes)[2][16] = kRowLaneTable.bits;
-
-// A linear function of the pixel position: f0 + fx * (x - x0) + fy * (y - y0).
-struct Plane {
-  float f0, fx, fy;
-  float at(float dx, float dy) const { return f0 + fx * dx + fy * dy; }
-};
-
-struct PlaneSetup {
-  float x0, y0;
-  float e1x, e1y, e2x, e2y;  // edges v0->v1, v0->v2 in pixels
-  float inv_det;
-  Plane make(float f0, float f1, float f2) const {
-    float d1 = f1 - f0, d2 = f2 - f0;
-    Plane p;
-    p.f0 = f0;
-    p.fx = (d1 * e2y - d2 * e1y) * inv_det;
-    p.fy = (d2 * e1x - d1 * e2x) * inv_det;
-    return p;
-  }
-};
-
-// One interpolated group of components (a colour, a coordinate set, the fog factor).
-struct AttributeGroup {
-  int components;
-  bool constant;
-  float value[4];  // constant groups
-  Plane plane[4];  // perspective groups: planes of value / w
-};
 
 float* group_target(PixelBatch& b, int group, int comp, int lane);
 
@@ -203,10 +128,10 @@ struct Interpolator {
     v8f vdx = load8(px) - splat(setup.x0), vdy = load8(py) - splat(setup.y0);
     store8(dx, vdx);
     store8(dy, vdy);
-    v8f vw = splat(1.0f) / (splat(iw.f0) + splat(iw.fx) * vdx + splat(iw.fy) * vdy);
+    v8f vw = splat(1.0f) / eval8(iw, vdx, vdy);
     store8(w, vw);
     store8(w_out, vw);
-    store8(z_center, splat(z.f0) + splat(z.fx) * vdx + splat(z.fy) * vdy);
+    store8(z_center, eval8(z, vdx, vdy));
     for (int k = 0; k < used_count; ++k) {
       int g = used_list[k];
       const AttributeGroup& a = groups[g];
@@ -216,8 +141,7 @@ struct Interpolator {
         if (a.constant) {
           for (int l = 0; l < kLanes; ++l) out[l] = a.value[c];
         } else {
-          const Plane pl = a.plane[c];
-          store8(out, (splat(pl.f0) + splat(pl.fx) * vdx + splat(pl.fy) * vdy) * vw);
+          store8(out, eval8(a.plane[c], vdx, vdy) * vw);
         }
       }
       // Analytic derivatives of the coordinates for the level of detail.
@@ -262,56 +186,21 @@ void setup_groups(Interpolator& in, const DrawState& s, const ClipVertex* v[3], 
   for (int g = 0; g < kGroups; ++g) {
     if (!(in.used & (1u << g))) continue;
     in.used_list[in.used_count++] = int8_t(g);
-    AttributeGroup& a = in.groups[g];
-    a.components = g == kGroupFog ? 1 : (g >= kGroupTex ? s.tex_components[g - kGroupTex] : 4);
     float vals[3][4];
     for (int i = 0; i < 3; ++i) vertex_group(*v[i], g, vals[i]);
+    bool tex = g >= kGroupTex && g < kGroupFog;
     bool flat = flat_vertex >= 0 && (g == kGroupDiffuse || g == kGroupSpecular);
-    if (g >= kGroupTex && g < kGroupFog) {
-      // Cylindrical wrapping: interpolate the shorter way round in each wrapped component.
-      uint8_t wrap = s.wrap[g - kGroupTex];
-      for (int c = 0; c < 3; ++c) {
-        if (!(wrap & (1u << c))) continue;
-        for (int k = 1; k < 3; ++k) vals[k][c] -= std::floor(vals[k][c] - vals[0][c] + 0.5f);
-      }
-    }
-    bool equal = std::memcmp(vals[0], vals[1], 16) == 0 && std::memcmp(vals[0], vals[2], 16) == 0;
-    a.constant = flat || equal;
-    if (a.constant) {
-      std::memcpy(a.value, vals[flat ? flat_vertex : 0], 16);
-      continue;
-    }
-    for (int c = 0; c < a.components; ++c)
-      a.plane[c] = in.setup.make(vals[0][c] * iw[0], vals[1][c] * iw[1], vals[2][c] * iw[2]);
+    make_group(in.groups[g], vals, g == kGroupFog ? 1 : (tex ? s.tex_components[g - kGroupTex] : 4),
+               flat ? flat_vertex : -1, tex ? s.wrap[g - kGroupTex] : 0, iw, in.setup);
   }
 }
 
 QV_LANE_CLONES void draw_triangle(const DrawRecord& r, const Prim& p, Surface* color, Surface* depth,
                                   const TileRect& t) {
   const DrawState& s = *r.state;
-  const ScreenVertex* sv[3] = {&r.screen[p.v[0]], &r.screen[p.v[1]], &r.screen[p.v[2]]};
-  int x_lo = std::max(t.x0, s.clip_x0), x_hi = std::min(t.x1, s.clip_x1) - 1;
-  int y_lo = std::max(t.y0, s.clip_y0), y_hi = std::min(t.y1, s.clip_y1) - 1;
-  int32_t minx = std::min({sv[0]->X, sv[1]->X, sv[2]->X}), maxx = std::max({sv[0]->X, sv[1]->X, sv[2]->X});
-  int32_t miny = std::min({sv[0]->Y, sv[1]->Y, sv[2]->Y}), maxy = std::max({sv[0]->Y, sv[1]->Y, sv[2]->Y});
-  x_lo = std::max<int>(x_lo, int(floor_div(minx - kOne, kOne)));
-  x_hi = std::min<int>(x_hi, int(floor_div(maxx + kOne, kOne)));
-  y_lo = std::max<int>(y_lo, int(floor_div(miny - kOne, kOne)));
-  y_hi = std::min<int>(y_hi, int(floor_div(maxy + kOne, kOne)));
-  if (x_lo > x_hi || y_lo > y_hi) return;
-
-  // Edge i runs from vertex i to vertex i + 1; inside is E >= 0 on top-left edges, E > 0 elsewhere.
-  int64_t A[3], B[3], X0[3], Y0[3], bias[3];
-  for (int i = 0; i < 3; ++i) {
-    const ScreenVertex* a = sv[i];
-    const ScreenVertex* b = sv[(i + 1) % 3];
-    int64_t dx = int64_t(b->X) - a->X, dy = int64_t(b->Y) - a->Y;
-    A[i] = -dy;
-    B[i] = dx;
-    X0[i] = a->X;
-    Y0[i] = a->Y;
-    bias[i] = (dy < 0 || (dy == 0 && dx > 0)) ? 0 : -1;
-  }
+  const ScreenVertex* const sv[3] = {&r.screen[p.v[0]], &r.screen[p.v[1]], &r.screen[p.v[2]]};
+  TriangleSetup ts;
+  if (!setup_triangle(sv, s, t, ts)) return;
 
   unsigned samples = color->samples;
   bool ms = samples > 1 && s.multisample;
@@ -319,93 +208,35 @@ QV_LANE_CLONES void draw_triangle(const DrawRecord& r, const Prim& p, Surface* c
   const int(*off)[2] = sample_offsets(ms ? samples : 1);
 
   Interpolator in;
-  in.setup.x0 = float(sv[0]->X) / kOne;
-  in.setup.y0 = float(sv[0]->Y) / kOne;
-  in.setup.e1x = float(sv[1]->X - sv[0]->X) / kOne;
-  in.setup.e1y = float(sv[1]->Y - sv[0]->Y) / kOne;
-  in.setup.e2x = float(sv[2]->X - sv[0]->X) / kOne;
-  in.setup.e2y = float(sv[2]->Y - sv[0]->Y) / kOne;
-  float det = in.setup.e1x * in.setup.e2y - in.setup.e2x * in.setup.e1y;
-  if (!(det > 0)) return;
-  in.setup.inv_det = 1.0f / det;
-  float iws[3] = {sv[0]->iw, sv[1]->iw, sv[2]->iw};
-  in.iw = in.setup.make(iws[0], iws[1], iws[2]);
-  if (iws[0] == iws[1] && iws[0] == iws[2]) in.iw = Plane{iws[0], 0, 0};
-  in.z = in.setup.make(sv[0]->z, sv[1]->z, sv[2]->z);
+  in.setup = ts.planes;
+  in.iw = ts.iw;
+  in.z = ts.z;
   const ClipVertex* cv[3] = {sv[0]->v, sv[1]->v, sv[2]->v};
-  setup_groups(in, s, cv, iws, p.flat_vertex);
+  setup_groups(in, s, cv, ts.vertex_iw, p.flat_vertex);
 
   MergeContext mc(s, color, depth, p.ccw);
   mc.depth_bias = s.depth_bias + s.slope_bias * std::max(std::fabs(in.z.fx), std::fabs(in.z.fy));
   mc.z_plane_dx = in.z.fx;
   mc.z_plane_dy = in.z.fy;
 
-  // Spans per row and sample: [left, right] pixels inclusive.
-  auto span = [&](int y, unsigned smp, int& left, int& right) {
-    int64_t py = int64_t(y) * kOne + off[smp][1];
-    int64_t lo = x_lo, hi = x_hi;
-    for (int i = 0; i < 3; ++i) {
-      int64_t k = A[i] * (off[smp][0] - X0[i]) + B[i] * (py - Y0[i]) + bias[i];
-      int64_t a = A[i] * kOne;
-      if (a > 0)
-        lo = std::max(lo, fast_ceil_div(-k, a));
-      else if (a < 0)
-        hi = std::min(hi, fast_floor_div(k, -a));
-      else if (k < 0) {
-        lo = 1;
-        hi = 0;
-        break;
-      }
-    }
-    left = int(lo);
-    right = int(hi);
-  };
-
   PixelBatch batch;
   // The fixed-function combiner only reads its inputs; other pixel stages get them afresh.
   const bool keeps_inputs = s.pixel_stage == &FixedPixelStage::instance();
   bool constants_pending = true;
-  for (int y = y_lo & ~1; y <= y_hi; y += 2) {
-    int left[2][kMaxSamples], right[2][kMaxSamples];
-    int ul = INT32_MAX, ur = INT32_MIN;
-    for (int row = 0; row < 2; ++row) {
-      int yy = y + row;
-      for (unsigned smp = 0; smp < eval_samples; ++smp) {
-        if (yy < y_lo || yy > y_hi) {
-          left[row][smp] = 1;
-          right[row][smp] = 0;
-          continue;
-        }
-        span(yy, smp, left[row][smp], right[row][smp]);
-        if (left[row][smp] <= right[row][smp]) {
-          ul = std::min(ul, left[row][smp]);
-          ur = std::max(ur, right[row][smp]);
-        }
-      }
+  walk_blocks(ts, eval_samples, off, [&](int x, int y, uint32_t* cover, uint32_t live) __attribute__((always_inline)) {
+    if (!ms) {
+      // Without multisample antialiasing every sample takes the centre's coverage.
+      for (unsigned smp = 1; smp < samples; ++smp) cover[smp] = cover[0];
     }
-    if (ul > ur) continue;
-    for (int x = ul & ~1; x <= ur; x += 4) {
-      uint32_t cover[kMaxSamples] = {};
-      uint32_t live = 0;
-      for (unsigned smp = 0; smp < eval_samples; ++smp)
-        cover[smp] = kRowLanes[0][span_bits(x, left[0][smp], right[0][smp])] |
-                     kRowLanes[1][span_bits(x, left[1][smp], right[1][smp])];
-      float px[kLanes], py[kLanes];
-      store8(px, splat(float(x)) + kLaneDxf);
-      store8(py, splat(float(y)) + kLaneDyf);
-      for (unsigned smp = 0; smp < eval_samples; ++smp) live |= cover[smp];
-      if (!live) continue;
-      if (!ms) {
-        // Without multisample antialiasing every sample takes the centre's coverage.
-        for (unsigned smp = 1; smp < samples; ++smp) cover[smp] = cover[0];
-      }
-      batch.lanes.live = live;
-      float w[kLanes], fog[kLanes], zc[kLanes];
-      in.fill(s, batch, px, py, w, fog, zc, constants_pending);
-      constants_pending = !keeps_inputs;
-      mc.process(batch, x, y, cover, zc, w, fog, off);
-    }
-  }
+    float px[kLanes], py[kLanes];
+    store8(px, splat(float(x)) + kLaneDxf);
+    store8(py, splat(float(y)) + kLaneDyf);
+    batch.lanes.live = live;
+    float w[kLanes], fog[kLanes], zc[kLanes];
+    in.fill(s, batch, px, py, w, fog, zc, constants_pending);
+    constants_pending = !keeps_inputs;
+    mc.process(batch, x, y, cover, zc, w, fog, off);
+  });
 }
 
 // Lines and points: lanes at arbitrary pixels, every sample covered.
@@ -513,7 +344,10 @@ void draw_point(const DrawRecord& r, const Prim& p, Surface* color, Surface* dep
 void draw_primitive(const DrawRecord& r, const Prim& p, Surface* color, Surface* depth, const TileRect& t) {
   switch (p.kind) {
     case PrimKind::Triangle:
-      draw_triangle(r, p, color, depth, t);
+      if (r.state->pixel_path && color->samples == 1 && (!depth || depth->samples == 1))
+        r.state->pixel_path(r, p, color, depth, t);
+      else
+        draw_triangle(r, p, color, depth, t);
       break;
     case PrimKind::Line:
       draw_line(r, p, color, depth, t);

@@ -1,0 +1,261 @@
+#include "platform/d3d9/pixel_paths.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+#include "platform/d3d9/fixed_function.h"
+#include "platform/d3d9/lanes.h"
+#include "platform/d3d9/output_merger.h"
+#include "platform/d3d9/resources.h"
+#include "platform/d3d9/texel_fetch.h"
+#include "platform/d3d9/triangle_walk.h"
+
+namespace platform::d3d9 {
+
+namespace {
+
+std::atomic<bool> g_force_general{false}, g_force_baseline{false};
+
+enum TexKind { kNoTexture, kPoint, kLinear };
+enum BlendKind { kNoBlend, kAlphaBlend, kAdditive };  // SRCALPHA with INVSRCALPHA or ONE, ADD
+
+// Lanes of a 4 x 2 block one by one, for blocks that reach outside what a tile may touch.
+QV_LANE_INLINE v8u load_lanes(const uint32_t* base, size_t width, int x, int y, uint32_t mask) {
+  v8u v = {};
+  for (int l = 0; l < kLanes; ++l)
+    if ((mask >> l) & 1) v[l] = base[size_t(y + kLaneDy[l]) * width + size_t(x + kLaneDx[l])];
+  return v;
+}
+QV_LANE_INLINE void store_lanes(uint32_t* base, size_t width, int x, int y, uint32_t mask, v8u v) {
+  for (int l = 0; l < kLanes; ++l)
+    if ((mask >> l) & 1) base[size_t(y + kLaneDy[l]) * width + size_t(x + kLaneDx[l])] = v[l];
+}
+
+// The stage's operation on two arguments, saturated (as the combiner does).
+QV_LANE_INLINE v8f stage_op(uint8_t op, v8f x, v8f y) {
+  return sat8(op == D3DTOP_MODULATE ? x * y : op == D3DTOP_SELECTARG1 ? x : y);
+}
+
+template <bool Avx2, int Tex, int Blend, bool Depth, bool AlphaTest>
+QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color, Surface* depth, const TileRect& t) {
+  const DrawState& s = *r.state;
+  const ScreenVertex* const sv[3] = {&r.screen[p.v[0]], &r.screen[p.v[1]], &r.screen[p.v[2]]};
+  TriangleSetup ts;
+  if (!setup_triangle(sv, s, t, ts)) return;
+
+  // Attributes: the diffuse colour and stage 0's coordinates.
+  float vals[3][4];
+  AttributeGroup diffuse, coord;
+  for (int i = 0; i < 3; ++i) std::memcpy(vals[i], sv[i]->v->diffuse, 16);
+  make_group(diffuse, vals, 4, p.flat_vertex, 0, ts.vertex_iw, ts.planes);
+  if (Tex != kNoTexture) {
+    for (int i = 0; i < 3; ++i) std::memcpy(vals[i], sv[i]->v->tex[0], 16);
+    make_group(coord, vals, 2, -1, s.wrap[0], ts.vertex_iw, ts.planes);
+  }
+  const bool perspective = !diffuse.constant || (Tex != kNoTexture && !coord.constant);
+  // 1/w constant over the triangle: iw + 0 * dx + 0 * dy is iw itself unless iw is -0.
+  const bool w_constant = ts.iw.fx == 0.0f && ts.iw.fy == 0.0f && ts.iw.f0 != 0.0f;
+  const float w_value = 1.0f / ts.iw.f0;
+
+  const StageSetup& g = s.stage[0];
+  LevelSampler level;
+  if (Tex != kNoTexture) level = LevelSampler(g, std::min(g.sampler.max_level, g.texture.levels - 1));
+
+  // Depth: the centre depth plus the zero offsets of one sample, then the bias (same operations as the general path).
+  const float dz_x = ts.z.fx * 0.0f, dz_y = ts.z.fy * 0.0f;
+  const float bias = s.depth_bias + s.slope_bias * std::max(std::fabs(ts.z.fx), std::fabs(ts.z.fy));
+  uint32_t* const dbase = Depth ? depth->depth.data() : nullptr;
+  const size_t dwidth = Depth ? depth->width : 0;
+  const uint32_t dmax = Depth ? depth->depth_max() : 0;
+
+  uint32_t keep_bits = 0;
+  if (!(s.write_mask & 1)) keep_bits |= 0x00FF0000u;
+  if (!(s.write_mask & 2)) keep_bits |= 0x0000FF00u;
+  if (!(s.write_mask & 4)) keep_bits |= 0x000000FFu;
+  if (!(s.write_mask & 8)) keep_bits |= 0xFF000000u;
+  const uint32_t force = s.target_alpha_one ? 0xFF000000u : 0u;
+  if (s.target_alpha_one) keep_bits &= 0x00FFFFFFu;
+  uint32_t* const cbase = color->color.data();
+  const size_t cwidth = color->width;
+
+  // Whole blocks are read and written back when they lie in this tile and in the targets.
+  int rx1 = std::min<int>(t.x1, int(color->width)), ry1 = std::min<int>(t.y1, int(color->height));
+  if (Depth) {
+    rx1 = std::min<int>(rx1, int(depth->width));
+    ry1 = std::min<int>(ry1, int(depth->height));
+  }
+  const int rx0 = t.x0;
+
+  walk_blocks(ts, 1, sample_offsets(1), [&](int x, int y, const uint32_t*, uint32_t mask) __attribute__((always_inline)) {
+    const bool inside = x >= rx0 && x + 3 < rx1 && y + 1 < ry1;
+    const v8f vdx = (splat(float(x)) + kLaneDxf) - splat(ts.planes.x0);
+    const v8f vdy = (splat(float(y)) + kLaneDyf) - splat(ts.planes.y0);
+
+    uint32_t* d0 = nullptr;
+    v8u codes = {}, old_depth = {};
+    auto depth_test = [&]() __attribute__((always_inline)) {
+      v8f z = eval8(ts.z, vdx, vdy) + splat(dz_x) + splat(dz_y);
+      codes = depth_codes8(z + splat(bias), dmax);
+      d0 = dbase + size_t(y) * dwidth + x;
+      old_depth = inside ? load_block(d0, d0 + dwidth) : load_lanes(dbase, dwidth, x, y, mask);
+      uint32_t pass = lane_mask8(compare_as(s.depth_func, codes, old_depth, v8i{}, ~v8i{})) & mask;
+      if (s.depth_write && pass) {
+        v8u merged = lanes_of(pass) ? codes : old_depth;
+        if (inside)
+          store_block(d0, d0 + dwidth, merged);
+        else
+          store_lanes(dbase, dwidth, x, y, pass, merged);
+      }
+      mask = pass;
+    };
+    if (Depth && !AlphaTest) {
+      depth_test();
+      if (!mask) return;
+    }
+
+    // Interpolation and the stage.
+    v8f vw = splat(0.0f);
+    if (perspective) vw = w_constant ? splat(w_value) : splat(1.0f) / eval8(ts.iw, vdx, vdy);
+    v8f dif[4];
+    for (int c = 0; c < 4; ++c) dif[c] = diffuse.constant ? splat(diffuse.value[c]) : eval8(diffuse.plane[c], vdx, vdy) * vw;
+    v8f tex[4];
+    if (Tex != kNoTexture) {
+      v8f u = coord.constant ? splat(coord.value[0]) : eval8(coord.plane[0], vdx, vdy) * vw;
+      v8f v = coord.constant ? splat(coord.value[1]) : eval8(coord.plane[1], vdx, vdy) * vw;
+      sample8<Avx2>(level, Tex == kLinear, false, u, v, tex);
+    }
+    auto arg = [&](uint8_t a, int c) __attribute__((always_inline)) {
+      if (a == D3DTA_TEXTURE) return Tex != kNoTexture ? tex[c] : splat(1.0f);
+      return dif[c];
+    };
+    v8f src[4];
+    for (int c = 0; c < 3; ++c) src[c] = stage_op(g.color_op, arg(g.color_arg[1], c), arg(g.color_arg[2], c));
+    v8f alpha = g.alpha_op == D3DTOP_DISABLE ? dif[3] : stage_op(g.alpha_op, arg(g.alpha_arg[1], 3), arg(g.alpha_arg[2], 3));
+    src[3] = sat8(alpha);
+
+    if (AlphaTest) {
+      v8i a = (v8i)bytes8(alpha), ref = v8i{} + int(s.alpha_ref);
+      mask &= lane_mask8(compare_as(s.alpha_func, a, ref, v8i{}, ~v8i{}));
+      if (Depth && mask) depth_test();
+      if (!mask) return;
+    }
+
+    // Blend and write.
+    uint32_t* c0 = cbase + size_t(y) * cwidth + x;
+    const bool read_dst = Blend != kNoBlend || keep_bits != 0 || mask != 0xFFu || !inside;
+    v8u d = {};
+    if (read_dst) d = inside ? load_block(c0, c0 + cwidth) : load_lanes(cbase, cwidth, x, y, mask);
+    v8u packed;
+    if (Blend == kNoBlend) {
+      packed = pack8(src[0], src[1], src[2], src[3]);
+    } else {
+      v8f dst[4], res[4];
+      unpack8(d, s.target_alpha_one, dst);
+      v8f fs = src[3], fd = splat(1.0f) - src[3];
+      for (int c = 0; c < 4; ++c) res[c] = Blend == kAlphaBlend ? src[c] * fs + dst[c] * fd : src[c] * fs + dst[c];
+      packed = pack8(res[0], res[1], res[2], res[3]);
+    }
+    v8u out = (packed & ~splatu(keep_bits)) | (d & splatu(keep_bits)) | splatu(force);
+    if (!inside)
+      store_lanes(cbase, cwidth, x, y, mask, out);
+    else
+      store_block(c0, c0 + cwidth, mask == 0xFFu ? out : lanes_of(mask) ? out : d);
+  });
+}
+
+template <int Tex, int Blend, bool Depth, bool AlphaTest>
+__attribute__((target("avx2"))) void path_avx2(const DrawRecord& r, const Prim& p, Surface* color, Surface* depth,
+                                               const TileRect& t) {
+  draw_fast<true, Tex, Blend, Depth, AlphaTest>(r, p, color, depth, t);
+}
+
+template <int Tex, int Blend, bool Depth, bool AlphaTest>
+void path_baseline(const DrawRecord& r, const Prim& p, Surface* color, Surface* depth, const TileRect& t) {
+  draw_fast<false, Tex, Blend, Depth, AlphaTest>(r, p, color, depth, t);
+}
+
+// Drawers by [avx2][texture kind][blend kind][depth][alpha test].
+struct PathTable {
+  TrianglePath path[2][3][3][2][2];
+  template <int Tex, int Blend, int Depth, int AlphaTest>
+  void add() {
+    path[0][Tex][Blend][Depth][AlphaTest] = &path_baseline<Tex, Blend, Depth != 0, AlphaTest != 0>;
+    path[1][Tex][Blend][Depth][AlphaTest] = &path_avx2<Tex, Blend, Depth != 0, AlphaTest != 0>;
+  }
+  template <int Tex, int Blend, int Depth>
+  void add_alpha_tests() {
+    add<Tex, Blend, Depth, 0>();
+    add<Tex, Blend, Depth, 1>();
+  }
+  template <int Tex, int Blend>
+  void add_depths() {
+    add_alpha_tests<Tex, Blend, 0>();
+    add_alpha_tests<Tex, Blend, 1>();
+  }
+  template <int Tex>
+  void add_blends() {
+    add_depths<Tex, kNoBlend>();
+    add_depths<Tex, kAlphaBlend>();
+    add_depths<Tex, kAdditive>();
+  }
+  PathTable() {
+    add_blends<kNoTexture>();
+    add_blends<kPoint>();
+    add_blends<kLinear>();
+  }
+};
+
+const PathTable& paths() {
+  static const PathTable table;
+  return table;
+}
+
+bool cpu_has_avx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+}  // namespace
+
+TrianglePath select_pixel_path(const DrawState& s) {
+  if (g_force_general.load(std::memory_order_relaxed)) return nullptr;
+  if (!s.one_simple_stage || s.pixel_program || s.pixel_stage != &FixedPixelStage::instance()) return nullptr;
+  if (s.fog || s.stencil || s.srgb_write || s.write_mask == 0 || s.may_discard || s.writes_depth) return nullptr;
+  if (!s.color || s.color->samples != 1) return nullptr;
+  if (s.depth_test && (!s.depth || s.depth->samples != 1)) return nullptr;
+
+  const StageSetup& g = s.stage[0];
+  bool reads_texture = g.color_arg[1] == D3DTA_TEXTURE || g.color_arg[2] == D3DTA_TEXTURE;
+  if (g.alpha_op != D3DTOP_DISABLE) reads_texture |= g.alpha_arg[1] == D3DTA_TEXTURE || g.alpha_arg[2] == D3DTA_TEXTURE;
+  int tex = kNoTexture;
+  if (g.has_texture && reads_texture) {
+    const SamplerSetup& sm = g.sampler;
+    if (sm.srgb || sm.needs_lod() || s.lod_needed[0] || g.projected || g.texture.levels < 1) return nullptr;
+    if (s.tex_components[0] != 2) return nullptr;
+    tex = sm.mag == D3DTEXF_LINEAR || sm.mag >= D3DTEXF_ANISOTROPIC ? kLinear : kPoint;
+  }
+
+  int blend = kNoBlend;
+  if (s.blend) {
+    if (s.separate_alpha || s.blend_op != D3DBLENDOP_ADD || s.src_blend != D3DBLEND_SRCALPHA) return nullptr;
+    if (s.dst_blend == D3DBLEND_INVSRCALPHA)
+      blend = kAlphaBlend;
+    else if (s.dst_blend == D3DBLEND_ONE)
+      blend = kAdditive;
+    else
+      return nullptr;
+  }
+  bool avx2 = testing::avx2_pixel_paths();
+  return paths().path[avx2][tex][blend][s.depth_test][s.alpha_test];
+}
+
+namespace testing {
+
+void force_general_pixel_path(bool on) { g_force_general = on; }
+void force_baseline_pixel_path(bool on) { g_force_baseline = on; }
+bool avx2_pixel_paths() { return cpu_has_avx2() && !g_force_baseline.load(std::memory_order_relaxed); }
+
+}  // namespace testing
+
+}  // namespace platform::d3d9

@@ -1,0 +1,20 @@
+// Triangle drawers specialised for the common fixed-function states: one simple texture
+// stage, point or bilinear filtering without a level of detail, no blending, the usual
+// transparency blend or additive blending, depth test or none, alpha test or none, one
+// sample, no fog or stencil. Each keeps a block's lanes in registers from interpolation to
+// the write and gives the same pixels as the general path. Every drawer is built for the
+// baseline and for AVX2 (with gathers); the copy is picked per draw state.
+#pragma once
+
+#include "platform/d3d9/pipeline.h"
+
+namespace platform::d3d9::testing {
+
+// Test switches: draw states made while set take the general path, or the baseline copies
+// of the specialised drawers instead of the AVX2 ones.
+void force_general_pixel_path(bool on);
+void force_baseline_pixel_path(bool on);
+// Whether states would take a specialised drawer built for AVX2 (the CPU has it, not forced off).
+bool avx2_pixel_paths();
+
+}  // namespace platform::d3d9::testing
