@@ -16,8 +16,9 @@ namespace platform::d3d9 {
 namespace {
 
 std::atomic<bool> g_force_general{false}, g_force_baseline{false};
+std::atomic<uint64_t> g_selected{0};
 
-enum TexKind { kNoTexture, kPoint, kLinear };
+enum TexKind { kNoTexture, kTextured };
 enum BlendKind { kNoBlend, kAlphaBlend, kAdditive };  // SRCALPHA with INVSRCALPHA or ONE, ADD
 
 // Lanes of a 4 x 2 block one by one, for blocks that reach outside what a tile may touch.
@@ -37,7 +38,7 @@ QV_LANE_INLINE v8f stage_op(uint8_t op, v8f x, v8f y) {
   return sat8(op == D3DTOP_MODULATE ? x * y : op == D3DTOP_SELECTARG1 ? x : y);
 }
 
-template <bool Avx2, int Tex, int Blend, bool Depth, bool AlphaTest>
+template <bool Avx2, int Tex, int Blend, bool Depth>
 QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color, Surface* depth, const TileRect& t) {
   const DrawState& s = *r.state;
   const ScreenVertex* const sv[3] = {&r.screen[p.v[0]], &r.screen[p.v[1]], &r.screen[p.v[2]]};
@@ -61,6 +62,8 @@ QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color
   const StageSetup& g = s.stage[0];
   LevelSampler level;
   if (Tex != kNoTexture) level = LevelSampler(g, std::min(g.sampler.max_level, g.texture.levels - 1));
+  const bool linear = g.sampler.mag == D3DTEXF_LINEAR || g.sampler.mag >= D3DTEXF_ANISOTROPIC;
+  const bool alpha_test = s.alpha_test;
 
   // Depth: the centre depth plus the zero offsets of one sample, then the bias (same operations as the general path).
   const float dz_x = ts.z.fx * 0.0f, dz_y = ts.z.fy * 0.0f;
@@ -109,7 +112,7 @@ QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color
       }
       mask = pass;
     };
-    if (Depth && !AlphaTest) {
+    if (Depth && !alpha_test) {
       depth_test();
       if (!mask) return;
     }
@@ -123,7 +126,7 @@ QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color
     if (Tex != kNoTexture) {
       v8f u = coord.constant ? splat(coord.value[0]) : eval8(coord.plane[0], vdx, vdy) * vw;
       v8f v = coord.constant ? splat(coord.value[1]) : eval8(coord.plane[1], vdx, vdy) * vw;
-      sample8<Avx2>(level, Tex == kLinear, false, u, v, tex);
+      sample8<Avx2>(level, linear, false, u, v, tex);
     }
     auto arg = [&](uint8_t a, int c) __attribute__((always_inline)) {
       if (a == D3DTA_TEXTURE) return Tex != kNoTexture ? tex[c] : splat(1.0f);
@@ -134,7 +137,7 @@ QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color
     v8f alpha = g.alpha_op == D3DTOP_DISABLE ? dif[3] : stage_op(g.alpha_op, arg(g.alpha_arg[1], 3), arg(g.alpha_arg[2], 3));
     src[3] = sat8(alpha);
 
-    if (AlphaTest) {
+    if (alpha_test) {
       v8i a = (v8i)bytes8(alpha), ref = v8i{} + int(s.alpha_ref);
       mask &= lane_mask8(compare_as(s.alpha_func, a, ref, v8i{}, ~v8i{}));
       if (Depth && mask) depth_test();
@@ -164,34 +167,29 @@ QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color
   });
 }
 
-template <int Tex, int Blend, bool Depth, bool AlphaTest>
+template <int Tex, int Blend, bool Depth>
 __attribute__((target("avx2"))) void path_avx2(const DrawRecord& r, const Prim& p, Surface* color, Surface* depth,
                                                const TileRect& t) {
-  draw_fast<true, Tex, Blend, Depth, AlphaTest>(r, p, color, depth, t);
+  draw_fast<true, Tex, Blend, Depth>(r, p, color, depth, t);
 }
 
-template <int Tex, int Blend, bool Depth, bool AlphaTest>
+template <int Tex, int Blend, bool Depth>
 void path_baseline(const DrawRecord& r, const Prim& p, Surface* color, Surface* depth, const TileRect& t) {
-  draw_fast<false, Tex, Blend, Depth, AlphaTest>(r, p, color, depth, t);
+  draw_fast<false, Tex, Blend, Depth>(r, p, color, depth, t);
 }
 
-// Drawers by [avx2][texture kind][blend kind][depth][alpha test].
+// Drawers by [avx2][texture kind][blend kind][depth].
 struct PathTable {
-  TrianglePath path[2][3][3][2][2];
-  template <int Tex, int Blend, int Depth, int AlphaTest>
-  void add() {
-    path[0][Tex][Blend][Depth][AlphaTest] = &path_baseline<Tex, Blend, Depth != 0, AlphaTest != 0>;
-    path[1][Tex][Blend][Depth][AlphaTest] = &path_avx2<Tex, Blend, Depth != 0, AlphaTest != 0>;
-  }
+  TrianglePath path[2][2][3][2];
   template <int Tex, int Blend, int Depth>
-  void add_alpha_tests() {
-    add<Tex, Blend, Depth, 0>();
-    add<Tex, Blend, Depth, 1>();
+  void add() {
+    path[0][Tex][Blend][Depth] = &path_baseline<Tex, Blend, Depth != 0>;
+    path[1][Tex][Blend][Depth] = &path_avx2<Tex, Blend, Depth != 0>;
   }
   template <int Tex, int Blend>
   void add_depths() {
-    add_alpha_tests<Tex, Blend, 0>();
-    add_alpha_tests<Tex, Blend, 1>();
+    add<Tex, Blend, 0>();
+    add<Tex, Blend, 1>();
   }
   template <int Tex>
   void add_blends() {
@@ -201,8 +199,7 @@ struct PathTable {
   }
   PathTable() {
     add_blends<kNoTexture>();
-    add_blends<kPoint>();
-    add_blends<kLinear>();
+    add_blends<kTextured>();
   }
 };
 
@@ -233,7 +230,7 @@ TrianglePath select_pixel_path(const DrawState& s) {
     const SamplerSetup& sm = g.sampler;
     if (sm.srgb || sm.needs_lod() || s.lod_needed[0] || g.projected || g.texture.levels < 1) return nullptr;
     if (s.tex_components[0] != 2) return nullptr;
-    tex = sm.mag == D3DTEXF_LINEAR || sm.mag >= D3DTEXF_ANISOTROPIC ? kLinear : kPoint;
+    tex = kTextured;
   }
 
   int blend = kNoBlend;
@@ -247,13 +244,15 @@ TrianglePath select_pixel_path(const DrawState& s) {
       return nullptr;
   }
   bool avx2 = testing::avx2_pixel_paths();
-  return paths().path[avx2][tex][blend][s.depth_test][s.alpha_test];
+  g_selected.fetch_add(1, std::memory_order_relaxed);
+  return paths().path[avx2][tex][blend][s.depth_test];
 }
 
 namespace testing {
 
 void force_general_pixel_path(bool on) { g_force_general = on; }
 void force_baseline_pixel_path(bool on) { g_force_baseline = on; }
+uint64_t specialised_pixel_paths() { return g_selected.load(std::memory_order_relaxed); }
 bool avx2_pixel_paths() { return cpu_has_avx2() && !g_force_baseline.load(std::memory_order_relaxed); }
 
 }  // namespace testing

@@ -6,6 +6,8 @@
 // baseline and for AVX2 (with gathers); the copy is picked per draw state.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/d3d9/pipeline.h"
 
 namespace platform::d3d9::testing {
@@ -14,6 +16,8 @@ namespace platform::d3d9::testing {
 // of the specialised drawers instead of the AVX2 ones.
 void force_general_pixel_path(bool on);
 void force_baseline_pixel_path(bool on);
+// Draw states that took a specialised drawer so far.
+uint64_t specialised_pixel_paths();
 // Whether states would take a specialised drawer built for AVX2 (the CPU has it, not forced off).
 bool avx2_pixel_paths();
 
