@@ -206,26 +206,55 @@ void Device::reset_viewport() {
 
 void Device::finish_rendering() { renderer_.flush(); }
 
+namespace {
+
+// Averages each pixel's K samples per channel, rounded to nearest.
+template <unsigned K>
+void average_samples(const uint32_t* samples, uint32_t* out, size_t pixels) {
+  for (size_t i = 0; i < pixels; ++i) {
+    const uint32_t* p = samples + i * K;
+    uint32_t result = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+      unsigned sum = 0;
+      for (unsigned j = 0; j < K; ++j) sum += (p[j] >> shift) & 0xFF;
+      result |= ((sum + K / 2) / K) << shift;
+    }
+    out[i] = result;
+  }
+}
+
+void average_samples(unsigned k, const uint32_t* samples, uint32_t* out, size_t pixels) {
+  switch (k) {
+    case 2:
+      return average_samples<2>(samples, out, pixels);
+    case 3:
+      return average_samples<3>(samples, out, pixels);
+    default:
+      return average_samples<4>(samples, out, pixels);
+  }
+}
+
+}  // namespace
+
 void Device::resolve(Surface* s, std::vector<uint32_t>& out) {
   renderer_.flush();
   size_t n = size_t(s->width) * s->height;
   out.resize(n);
   unsigned k = s->samples;
   if (k == 1) {
-    std::copy(s->color.begin(), s->color.begin() + n, out.begin());
+    std::memcpy(out.data(), s->color.data(), n * sizeof(uint32_t));
     return;
   }
-  // Average the samples per channel, rounded to nearest.
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t* p = &s->color[i * k];
-    uint32_t result = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-      unsigned sum = 0;
-      for (unsigned j = 0; j < k; ++j) sum += (p[j] >> shift) & 0xFF;
-      result |= ((sum + k / 2) / k) << shift;
-    }
-    out[i] = result;
-  }
+  // Bands of rows on the workers; each pixel is averaged alone, so the split changes nothing.
+  constexpr size_t kBandRows = 16;
+  const uint32_t* samples = s->color.data();
+  uint32_t* target = out.data();
+  size_t width = s->width, height = s->height;
+  unsigned bands = unsigned((height + kBandRows - 1) / kBandRows);
+  renderer_.run_parallel(bands, [=](unsigned band) {
+    size_t y0 = band * kBandRows, rows = std::min(kBandRows, height - y0);
+    average_samples(k, samples + y0 * width * k, target + y0 * width, rows * width);
+  });
 }
 
 // --- IUnknown
@@ -289,11 +318,20 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
 }
 
 HRESULT Device::Present(const RECT*, const RECT*, HWND override_window, const RGNDATA*) {
-  resolve(back_buffer_, last_frame_);
   HWND target = override_window ? override_window : window_;
+  // One sample per pixel: the back buffer is the frame, shown as it is and copied only
+  // when the frame is kept; more samples are resolved into the kept frame.
+  const uint32_t* frame;
+  if (back_buffer_->samples == 1 && !keep_presented_frames_) {
+    renderer_.flush();
+    frame = back_buffer_->color.data();
+  } else {
+    resolve(back_buffer_, last_frame_);
+    frame = last_frame_.data();
+  }
   if (!target) return D3D_OK;  // a test device without a window
   bool vblank = !params_.Windowed && params_.PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE;
-  present_frame(target, last_frame_.data(), back_buffer_->width, back_buffer_->height, vblank);
+  present_frame(target, frame, back_buffer_->width, back_buffer_->height, vblank);
   return D3D_OK;
 }
 
@@ -442,7 +480,7 @@ HRESULT Device::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {
   if (s != render_target_) renderer_.flush();
   rebind(render_target_, s);
   reset_viewport();
-  ++state_serial_;
+  dirty_ |= kDirtyTargets;
   return D3D_OK;
 }
 
@@ -460,7 +498,7 @@ HRESULT Device::SetDepthStencilSurface(IDirect3DSurface9* surface) {
   if (s && (s->device() != this || !s->is_depth())) return D3DERR_INVALIDCALL;
   if (s != depth_stencil_) renderer_.flush();
   rebind(depth_stencil_, s);
-  ++state_serial_;
+  dirty_ |= kDirtyTargets;
   return D3D_OK;
 }
 
@@ -490,7 +528,7 @@ HRESULT Device::SetViewport(const D3DVIEWPORT9* v) {
   if (v->Width == 0 || v->Height == 0) return D3DERR_INVALIDCALL;
   if (!(v->MinZ >= 0.0f && v->MinZ <= 1.0f && v->MaxZ >= 0.0f && v->MaxZ <= 1.0f)) return D3DERR_INVALIDCALL;
   viewport_ = *v;
-  ++state_serial_;
+  dirty_ |= kDirtyTargets;
   return D3D_OK;
 }
 
@@ -502,13 +540,14 @@ HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matri
   if (s == D3DTS_VIEW)
     view_ = *matrix;
   else if (s == D3DTS_PROJECTION)
-    projection_ = *matrix, ++state_serial_;
+    projection_ = *matrix, dirty_ |= kDirtyRender;  // fog reads w for a perspective projection
   else if (s >= D3DTS_TEXTURE0 && s <= D3DTS_TEXTURE7)
     texture_transform_[s - D3DTS_TEXTURE0] = *matrix;
   else if (s >= 256 && s < 512)
     world_[s - 256] = *matrix;
   else
     return D3DERR_INVALIDCALL;
+  dirty_ |= kDirtyTransforms;
   return D3D_OK;
 }
 
@@ -530,9 +569,39 @@ HRESULT Device::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) {
 
 HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
   if (DWORD(state) >= kRenderStates) return D3DERR_INVALIDCALL;
-  if (render_states_[state] != value) ++state_serial_;
+  if (render_states_[state] != value) dirty_ |= render_state_groups(state);
   render_states_[state] = value;
   return D3D_OK;
+}
+
+uint32_t Device::render_state_groups(DWORD state) {
+  switch (state) {
+    // Read at the draw call only.
+    case D3DRS_CULLMODE:
+    case D3DRS_FILLMODE:
+      return 0;
+    // Inputs of the fixed-function vertex stage alone.
+    case D3DRS_LIGHTING:
+    case D3DRS_COLORVERTEX:
+    case D3DRS_NORMALIZENORMALS:
+    case D3DRS_LOCALVIEWER:
+    case D3DRS_DIFFUSEMATERIALSOURCE:
+    case D3DRS_AMBIENTMATERIALSOURCE:
+    case D3DRS_EMISSIVEMATERIALSOURCE:
+    case D3DRS_AMBIENT:
+    case D3DRS_FOGVERTEXMODE:
+    case D3DRS_RANGEFOGENABLE:
+      return kDirtyVertexStates;
+    // Read with the texture stages.
+    case D3DRS_TEXTUREFACTOR:
+    case D3DRS_SPECULARENABLE:
+      return kDirtyStages;
+    default:
+      if ((state >= D3DRS_WRAP0 && state <= D3DRS_WRAP7) || (state >= D3DRS_WRAP8 && state <= D3DRS_WRAP15))
+        return kDirtyStages;
+      // Everything else, fog included (the vertex stage reads fog through the state too).
+      return kDirtyRender;
+  }
 }
 
 HRESULT Device::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
@@ -543,7 +612,7 @@ HRESULT Device::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
 
 HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
   if (stage >= kStages || DWORD(type) < 1 || DWORD(type) >= kStageStates) return D3DERR_INVALIDCALL;
-  if (stage_states_[stage][type] != value) ++state_serial_;
+  if (stage_states_[stage][type] != value) dirty_ |= kDirtyStages | kDirtyVertexStates;
   stage_states_[stage][type] = value;
   return D3D_OK;
 }
@@ -557,7 +626,7 @@ HRESULT Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
 HRESULT Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
   int slot = sampler_slot(sampler);
   if (slot < 0 || DWORD(type) < 1 || DWORD(type) >= kSamplerStates) return D3DERR_INVALIDCALL;
-  if (sampler_states_[slot][type] != value) ++state_serial_;
+  if (sampler_states_[slot][type] != value) dirty_ |= kDirtyStages;
   sampler_states_[slot][type] = value;
   return D3D_OK;
 }
@@ -573,7 +642,7 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
   int slot = sampler_slot(stage);
   if (slot < 0) return D3DERR_INVALIDCALL;
   if (texture && static_cast<Texture*>(texture)->device() != this) return D3DERR_INVALIDCALL;
-  if (textures_[slot] != texture) ++state_serial_;
+  if (textures_[slot] != texture) dirty_ |= kDirtyStages;
   rebind(textures_[slot], texture);
   return D3D_OK;
 }
@@ -587,14 +656,14 @@ HRESULT Device::GetTexture(DWORD stage, IDirect3DBaseTexture9** out) {
 // --- Shaders and constants
 
 HRESULT Device::SetVertexShader(IDirect3DVertexShader9* shader) {
-  ++state_serial_;
+  dirty_ |= kDirtyStages;  // wrapping follows the stage's own coordinate set
   return set_bound<VertexShader>(this, vertex_shader_, shader);
 }
 
 HRESULT Device::GetVertexShader(IDirect3DVertexShader9** out) { return get_bound(vertex_shader_, out); }
 
 HRESULT Device::SetPixelShader(IDirect3DPixelShader9* shader) {
-  ++state_serial_;
+  dirty_ |= kDirtyStages;
   return set_bound<PixelShader>(this, pixel_shader_, shader);
 }
 
@@ -622,7 +691,8 @@ HRESULT Device::GetVertexShaderConstantF(UINT start, float* data, UINT count) {
   return read_constants<kVertexConstants>(vs_constants_, start, data, count);
 }
 HRESULT Device::SetPixelShaderConstantF(UINT start, const float* data, UINT count) {
-  ++state_serial_;
+  // Draws capture the constants only with a pixel shader bound (binding one is a change).
+  if (pixel_shader_) dirty_ |= kDirtyConstants;
   return copy_constants<kPixelConstants>(ps_constants_, start, data, count);
 }
 HRESULT Device::GetPixelShaderConstantF(UINT start, float* data, UINT count) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/d3d9/fixed_function.h"
 #include "platform/d3d9/fvf.h"
 #include "platform/d3d9/pipeline.h"
 #include "platform/d3d9/renderer.h"
@@ -47,6 +48,10 @@ class Device final : public IDirect3DDevice9 {
   // Resolves a colour surface to one value per pixel.
   void resolve(Surface* surface, std::vector<uint32_t>& out);
   unsigned worker_threads() const { return renderer_.threads(); }
+  // Whether Present keeps a copy of the frame for last_frame (windowless test devices do).
+  void keep_presented_frames(bool keep) { keep_presented_frames_ = keep; }
+  // Test hook: rebuild the whole draw state at every draw instead of what changed.
+  void rebuild_state_every_draw(bool rebuild) { full_snapshots_ = rebuild; }
 
   // IUnknown
   HRESULT QueryInterface(REFIID riid, void** object) override;
@@ -123,11 +128,33 @@ class Device final : public IDirect3DDevice9 {
     size_t size[kStreams] = {};
     UINT stride[kStreams] = {};
   };
+  // Groups of the tracked draw state and the vertex setup that Set* calls invalidate.
+  enum Dirty : uint32_t {
+    kDirtyTargets = 1u << 0,       // targets and viewport
+    kDirtyStages = 1u << 1,        // texture stages, textures, samplers, shaders
+    kDirtyRender = 1u << 2,        // render states of the pixel pipeline
+    kDirtyConstants = 1u << 3,     // pixel shader constants: a new state, nothing to rebuild
+    kDirtyTransforms = 1u << 4,    // matrices of the fixed-function vertex stage
+    kDirtyVertexStates = 1u << 5,  // its other inputs
+    kDirtyAll = (1u << 6) - 1,
+  };
   void set_defaults();
   void reset_viewport();
   Source stream_source() const;
   bool build_input(const Source& source, VertexInput& input) const;
-  std::unique_ptr<DrawState> snapshot_state(bool* ok);
+  void update_target_state(DrawState& s) const;
+  void update_stage_state(DrawState& s);
+  void update_render_state(DrawState& s) const;
+  // The state of the next draw: the last one while nothing changed in the batch, else a
+  // state of the recording batch assigned from the tracked one.
+  const DrawState* draw_state();
+  // Per-draw parts of a state: texture references, sublevels and copies of the target.
+  void capture_textures(DrawState& s);
+  // What follows from the whole state (the pixel program's set-up, the combiner's paths).
+  void finish_state(DrawState& s) const;
+  void update_vertex_setup(const DrawState& s, uint32_t dirty);
+  // The groups a render state feeds.
+  static uint32_t render_state_groups(DWORD state);
   HRESULT draw(D3DPRIMITIVETYPE type, UINT count, const Source& source, const void* indices, bool index32, INT base,
                UINT first_vertex, UINT vertex_range);
   void set_targets_for_drawing();
@@ -143,11 +170,18 @@ class Device final : public IDirect3DDevice9 {
   Surface* depth_stencil_ = nullptr;
   bool in_scene_ = false;
   bool cursor_shown_ = false;  // the device cursor starts hidden
-  // Draw states are reused while nothing they capture changes: a serial that every such
-  // change advances, and the last state with the serial and batch it was made for.
-  uint64_t state_serial_ = 1;
+  // Draw states are reused while nothing they capture changes: the groups changed since,
+  // and the last state with the batch it belongs to.
+  uint32_t dirty_ = kDirtyAll;
   const DrawState* cached_state_ = nullptr;
-  uint64_t cached_serial_ = 0, cached_batch_ = 0;
+  uint64_t cached_batch_ = 0;
+  bool full_snapshots_ = false;
+  DrawState tracked_;                    // the device's state as the pipeline reads it
+  Texture* stage_texture_[kStages] = {};  // the texture each stage of tracked_ samples
+  int stages_filled_ = 0;                // stages of tracked_ that hold a setup
+  bool samples_target_ = false;          // a stage samples the render target
+  FixedVertexStage::Setup vertex_setup_;
+  VertexInput input_;  // draw scratch
   D3DVIEWPORT9 viewport_{};
 
   DWORD render_states_[kRenderStates];
@@ -167,7 +201,7 @@ class Device final : public IDirect3DDevice9 {
   std::vector<int32_t> screen_of_;              // draw scratch: screen vertex of each clip vertex
   std::vector<uint32_t> clip_index_of_screen_;  // draw scratch: the reverse
   std::vector<uint32_t> last_frame_;
-  std::vector<uint32_t> resolve_scratch_;
+  bool keep_presented_frames_ = false;
 };
 
 }  // namespace platform::d3d9

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/fixed_function.h"
@@ -84,6 +85,8 @@ int32_t snap(float v) {
 }  // namespace
 
 bool Device::build_input(const Source& src, VertexInput& input) const {
+  input.elements.clear();
+  input.pretransformed = false;
   const std::vector<D3DVERTEXELEMENT9>* elements;
   if (declaration_) {
     elements = &declaration_->elements;
@@ -114,11 +117,10 @@ bool Device::build_input(const Source& src, VertexInput& input) const {
   return true;
 }
 
-std::unique_ptr<DrawState> Device::snapshot_state(bool* ok) {
-  *ok = true;
-  auto st = std::make_unique<DrawState>();
-  DrawState& s = *st;
-  const DWORD* rs = render_states_;
+// The tracked draw state is kept current group by group: each Set* call marks the groups
+// it affects, and a draw brings only those up to date before copying the state for itself.
+
+void Device::update_target_state(DrawState& s) const {
   s.color = render_target_;
   s.depth = depth_stencil_;
   s.clip_x0 = int(viewport_.X);
@@ -129,7 +131,25 @@ std::unique_ptr<DrawState> Device::snapshot_state(bool* ok) {
     s.clip_x1 = std::min(s.clip_x1, int(depth_stencil_->width));
     s.clip_y1 = std::min(s.clip_y1, int(depth_stencil_->height));
   }
+  s.target_alpha_one = render_target_->alpha_is_one();
+}
+
+void Device::update_stage_state(DrawState& s) {
+  const DWORD* rs = render_states_;
   s.pixel_stage = &FixedPixelStage::instance();
+  s.pixel_program = nullptr;
+  s.may_discard = false;
+  s.writes_depth = false;
+  s.texcoords_needed = 0;
+  for (int i = 0; i < kStages; ++i) {
+    s.lod_needed[i] = false;
+    s.tex_components[i] = 4;
+    stage_texture_[i] = nullptr;
+  }
+  samples_target_ = false;
+  // Stages left over from an earlier setup go back to their defaults.
+  for (int i = 0; i < stages_filled_; ++i) s.stage[i] = StageSetup();
+  s.stage_count = 0;
 
   // Texture stages up to the first disabled one, or the first reading a missing texture;
   // a pixel shader reads every stage.
@@ -164,12 +184,9 @@ std::unique_ptr<DrawState> Device::snapshot_state(bool* ok) {
     g.lum_scale = as_float(ts[D3DTSS_BUMPENVLSCALE]);
     g.lum_offset = as_float(ts[D3DTSS_BUMPENVLOFFSET]);
     if (tex) {
-      // A texture that is also the target: finish drawing into it before reading it.
-      for (unsigned l = 0; l < tex->stored_levels(); ++l)
-        if (tex->level(l) == render_target_) renderer_.flush();
-      tex->update_sublevels();
-      tex->AddRef();
-      s.held.objects.push_back(tex);
+      // The texture's references, sublevels and any copy of the target are taken per
+      // draw (capture_textures); the view holds the levels' storage.
+      stage_texture_[i] = tex;
       g.has_texture = true;
       TextureView& v = g.texture;
       v.levels = int(std::min(16u, tex->stored_levels()));
@@ -179,12 +196,7 @@ std::unique_ptr<DrawState> Device::snapshot_state(bool* ok) {
         v.width[l] = level->width;
         v.height[l] = level->height;
         v.level[l] = level->color.data();
-        if (level == render_target_) {
-          // Reading the target being drawn: use its content as of this draw.
-          renderer_.flush();
-          s.snapshot[i] = level->color;
-          v.level[l] = s.snapshot[i].data();
-        }
+        if (level == render_target_) samples_target_ = true;
       }
       const DWORD* ss = sampler_states_[i];
       SamplerSetup& sm = g.sampler;
@@ -212,10 +224,7 @@ std::unique_ptr<DrawState> Device::snapshot_state(bool* ok) {
     }
     s.stage_count = i + 1;
   }
-  if (pixel_shader_) {
-    configure_pixel_program(*pixel_shader_->program, ps_constants_, s);
-    for (uint8_t& c : s.tex_components) c = 4;  // a pixel program may read all four
-  }
+  stages_filled_ = s.stage_count;
   s.specular_add = rs[D3DRS_SPECULARENABLE] != 0;
   s.specular_needed = s.specular_add;
   for (int i = 0; i < s.stage_count; ++i) {
@@ -225,8 +234,16 @@ std::unique_ptr<DrawState> Device::snapshot_state(bool* ok) {
           (g.alpha_arg[k] & D3DTA_SELECTMASK) == D3DTA_SPECULAR)
         s.specular_needed = true;
   }
-  // A pixel program reads v1 only when it says so.
-  if (pixel_shader_) s.specular_needed = s.specular_add || (pixel_shader_->program->info().colors_read & 2) != 0;
+  // Wrapping follows the coordinate set a stage reads (its own index with a vertex shader).
+  for (int i = 0; i < kStages; ++i) {
+    DWORD set = vertex_shader_ ? DWORD(i) : (stage_states_[i][D3DTSS_TEXCOORDINDEX] & 0xFFFF);
+    DWORD state = set < 8 ? D3DRS_WRAP0 + set : set < 16 ? D3DRS_WRAP8 + (set - 8) : 0;
+    s.wrap[i] = state ? uint8_t(rs[state] & 7) : 0;
+  }
+}
+
+void Device::update_render_state(DrawState& s) const {
+  const DWORD* rs = render_states_;
   s.flat = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
   s.last_pixel = rs[D3DRS_LASTPIXEL] != 0;
 
@@ -279,18 +296,95 @@ std::unique_ptr<DrawState> Device::snapshot_state(bool* ok) {
   s.blend_op_alpha = u8(rs[D3DRS_BLENDOPALPHA]);
   unpack_color(rs[D3DRS_BLENDFACTOR], s.blend_factor);
   s.write_mask = uint8_t(rs[D3DRS_COLORWRITEENABLE] & 0xF);
-  s.target_alpha_one = render_target_->alpha_is_one();
   s.multisample = rs[D3DRS_MULTISAMPLEANTIALIAS] != 0;
   s.srgb_write = rs[D3DRS_SRGBWRITEENABLE] != 0;
-  // Wrapping follows the coordinate set a stage reads (its own index with a vertex shader).
-  for (int i = 0; i < kStages; ++i) {
-    DWORD set = vertex_shader_ ? DWORD(i) : (stage_states_[i][D3DTSS_TEXCOORDINDEX] & 0xFFFF);
-    DWORD state = set < 8 ? D3DRS_WRAP0 + set : set < 16 ? D3DRS_WRAP8 + (set - 8) : 0;
-    s.wrap[i] = state ? uint8_t(rs[state] & 7) : 0;
+}
+
+void Device::capture_textures(DrawState& s) {
+  for (int i = 0; i < s.stage_count; ++i) {
+    Texture* tex = stage_texture_[i];
+    if (!tex) continue;
+    tex->update_sublevels();
+    tex->AddRef();
+    renderer_.hold(tex);
+    TextureView& v = s.stage[i].texture;
+    for (int l = 0; l < v.levels; ++l) {
+      Surface* level = tex->level(unsigned(l));
+      if (level != render_target_) continue;
+      // Reading the target being drawn: use its content as of this draw.
+      std::vector<uint32_t>& copy = renderer_.new_copy();
+      copy = level->color;
+      v.level[l] = copy.data();
+    }
+  }
+}
+
+const DrawState* Device::draw_state() {
+  constexpr uint32_t kStateGroups = kDirtyTargets | kDirtyStages | kDirtyRender | kDirtyConstants;
+  if (full_snapshots_) dirty_ |= kDirtyAll;
+  if (cached_state_ && !(dirty_ & kStateGroups) && cached_batch_ == renderer_.batch_serial()) return cached_state_;
+  DrawState& t = tracked_;
+  if (dirty_ & kDirtyTargets) update_target_state(t);
+  if (dirty_ & (kDirtyStages | kDirtyTargets)) update_stage_state(t);
+  if (dirty_ & (kDirtyRender | kDirtyTargets)) update_render_state(t);
+  dirty_ &= ~kStateGroups;
+  // A texture that is also the target: finish drawing into it before reading it (and
+  // before taking a state of the recording batch, which the flush recycles).
+  if (samples_target_) renderer_.flush();
+
+  DrawState& s = renderer_.new_state();
+  s = t;
+  capture_textures(s);
+  finish_state(s);
+  // A state holding a copy of the target's content is only good for its own draw.
+  cached_state_ = samples_target_ ? nullptr : &s;
+  cached_batch_ = renderer_.batch_serial();
+  return &s;
+}
+
+void Device::finish_state(DrawState& s) const {
+  if (pixel_shader_) {
+    configure_pixel_program(*pixel_shader_->program, ps_constants_, s);
+    for (uint8_t& c : s.tex_components) c = 4;  // a pixel program may read all four
+    // A pixel program reads v1 only when it says so.
+    s.specular_needed = s.specular_add || (pixel_shader_->program->info().colors_read & 2) != 0;
   }
   s.one_simple_stage = !pixel_shader_ && one_simple_stage(s);
   s.pixel_path = select_pixel_path(s);
-  return st;
+}
+
+void Device::update_vertex_setup(const DrawState& s, uint32_t dirty) {
+  FixedVertexStage::Setup& vs = vertex_setup_;
+  if (full_snapshots_) dirty = kDirtyAll;
+  if (dirty & kDirtyTransforms) {
+    vs.world_view = multiply(world_[0], view_);
+    vs.world_view_projection = multiply(vs.world_view, projection_);
+    for (int i = 0; i < kStages; ++i) vs.texture[i] = texture_transform_[i];
+  }
+  dirty_ &= ~kDirtyTransforms;
+  // The rest follows render and stage states, through the tracked state too.
+  if (!(dirty & (kDirtyVertexStates | kDirtyStages | kDirtyRender))) return;
+  dirty_ &= ~kDirtyVertexStates;
+  for (int i = 0; i < kStages; ++i) {
+    vs.texcoord_index[i] = stage_states_[i][D3DTSS_TEXCOORDINDEX];
+    vs.transform_flags[i] = stage_states_[i][D3DTSS_TEXTURETRANSFORMFLAGS];
+  }
+  const DWORD* rs = render_states_;
+  vs.lighting = rs[D3DRS_LIGHTING] != 0;
+  vs.color_vertex = rs[D3DRS_COLORVERTEX] != 0;
+  vs.normalize_normals = rs[D3DRS_NORMALIZENORMALS] != 0;
+  vs.local_viewer = rs[D3DRS_LOCALVIEWER] != 0;
+  vs.diffuse_source = rs[D3DRS_DIFFUSEMATERIALSOURCE];
+  vs.ambient_source = rs[D3DRS_AMBIENTMATERIALSOURCE];
+  vs.emissive_source = rs[D3DRS_EMISSIVEMATERIALSOURCE];
+  unpack_color(rs[D3DRS_AMBIENT], vs.ambient);
+  vs.fog_mode = rs[D3DRS_FOGVERTEXMODE];
+  vs.vertex_fog = s.fog && s.fog_table == D3DFOG_NONE && vs.fog_mode >= D3DFOG_EXP && vs.fog_mode <= D3DFOG_LINEAR;
+  vs.range_fog = rs[D3DRS_RANGEFOGENABLE] != 0;
+  vs.fog_start = s.fog_start;
+  vs.fog_end = s.fog_end;
+  vs.fog_density = s.fog_density;
+  vs.stages_used = s.texcoords_needed;
 }
 
 HRESULT Device::draw(D3DPRIMITIVETYPE type, UINT count, const Source& source, const void* indices, bool index32,
@@ -318,62 +412,23 @@ HRESULT Device::draw(D3DPRIMITIVETYPE type, UINT count, const Source& source, co
   }
   if (count > (1u << 26)) return D3DERR_INVALIDCALL;
 
-  VertexInput input;
+  VertexInput& input = input_;
   if (!build_input(source, input)) return D3DERR_INVALIDCALL;
   set_targets_for_drawing();
-  std::unique_ptr<DrawState> state;
-  const DrawState* shared = nullptr;
-  if (cached_state_ && cached_serial_ == state_serial_ && cached_batch_ == renderer_.batch_serial()) {
-    shared = cached_state_;
-  } else {
-    bool ok;
-    state = snapshot_state(&ok);
-    if (!ok) return D3DERR_INVALIDCALL;
-  }
-  const DrawState& s = shared ? *shared : *state;
-
-  // The fixed-function vertex stage for this draw.
-  FixedVertexStage::Setup vs;
-  vs.world_view = multiply(world_[0], view_);
-  vs.world_view_projection = multiply(vs.world_view, projection_);
-  for (int i = 0; i < kStages; ++i) {
-    vs.texture[i] = texture_transform_[i];
-    vs.texcoord_index[i] = stage_states_[i][D3DTSS_TEXCOORDINDEX];
-    vs.transform_flags[i] = stage_states_[i][D3DTSS_TEXTURETRANSFORMFLAGS];
-  }
-  const DWORD* rs = render_states_;
-  vs.lighting = rs[D3DRS_LIGHTING] != 0;
-  vs.color_vertex = rs[D3DRS_COLORVERTEX] != 0;
-  vs.normalize_normals = rs[D3DRS_NORMALIZENORMALS] != 0;
-  vs.local_viewer = rs[D3DRS_LOCALVIEWER] != 0;
-  vs.diffuse_source = rs[D3DRS_DIFFUSEMATERIALSOURCE];
-  vs.ambient_source = rs[D3DRS_AMBIENTMATERIALSOURCE];
-  vs.emissive_source = rs[D3DRS_EMISSIVEMATERIALSOURCE];
-  unpack_color(rs[D3DRS_AMBIENT], vs.ambient);
-  vs.fog_mode = rs[D3DRS_FOGVERTEXMODE];
-  vs.vertex_fog = s.fog && s.fog_table == D3DFOG_NONE && vs.fog_mode >= D3DFOG_EXP && vs.fog_mode <= D3DFOG_LINEAR;
-  vs.range_fog = rs[D3DRS_RANGEFOGENABLE] != 0;
-  vs.fog_start = s.fog_start;
-  vs.fog_end = s.fog_end;
-  vs.fog_density = s.fog_density;
-  vs.stages_used = s.texcoords_needed;
-  FixedVertexStage fixed_stage(vs);
-  std::unique_ptr<ShaderVertexStage> shader_stage;
+  uint32_t dirty = dirty_;
+  const DrawState& s = *draw_state();
+  update_vertex_setup(s, dirty);
+  std::optional<FixedVertexStage> fixed_stage;
+  std::optional<ShaderVertexStage> shader_stage;
   if (vertex_shader_) {
-    shader_stage = std::make_unique<ShaderVertexStage>(*vertex_shader_->program, vs_constants_);
+    shader_stage.emplace(*vertex_shader_->program, vs_constants_);
     input.pretransformed = false;  // a vertex shader's oPos is always in clip space
+  } else {
+    fixed_stage.emplace(vertex_setup_);
   }
-  const VertexStage& stage = shader_stage ? static_cast<const VertexStage&>(*shader_stage) : fixed_stage;
-
-  if (state) {
-    // A state holding a copy of the target's content is only good for its own draw.
-    bool copies = false;
-    for (const std::vector<uint32_t>& c : state->snapshot) copies |= !c.empty();
-    cached_state_ = copies ? nullptr : state.get();
-    cached_serial_ = state_serial_;
-    cached_batch_ = renderer_.batch_serial();
-  }
-  DrawRecord& r = shared ? renderer_.begin_draw(shared) : renderer_.begin_draw(std::move(state));
+  const VertexStage& stage =
+      shader_stage ? static_cast<const VertexStage&>(*shader_stage) : static_cast<const VertexStage&>(*fixed_stage);
+  DrawRecord& r = renderer_.begin_draw(&s);
 
   // Vertices: the range the draw reads, processed once each.
   uint32_t first = indices ? uint32_t(int64_t(base) + first_vertex) : first_vertex;
@@ -446,8 +501,8 @@ HRESULT Device::draw(D3DPRIMITIVETYPE type, UINT count, const Source& source, co
     return uint32_t(idx);
   };
 
-  DWORD cull = rs[D3DRS_CULLMODE];
-  DWORD fill = rs[D3DRS_FILLMODE];
+  DWORD cull = render_states_[D3DRS_CULLMODE];
+  DWORD fill = render_states_[D3DRS_FILLMODE];
   bool pretransformed_ok = true;
 
   auto emit_triangle = [&](uint32_t a, uint32_t b, uint32_t c) {

@@ -159,18 +159,9 @@ struct DrawState {
   bool last_pixel = true;
   bool may_discard = false;   // the pixel stage can kill lanes
   bool writes_depth = false;  // the pixel stage replaces depth
-  // References to the textures the draw samples, so they outlive it until it is drawn.
-  struct Held {
-    std::vector<IUnknown*> objects;
-    Held() = default;
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    ~Held() {
-      for (IUnknown* o : objects) o->Release();
-    }
-  } held;
-  // Texture content copied at the draw because it is also the draw's render target.
-  std::vector<uint32_t> snapshot[kStages];
+  // The batch that records the draw keeps the sampled textures alive, and any copy of
+  // texture content made because the texture is also the draw's render target
+  // (Renderer::hold, Renderer::new_copy); states themselves are pooled and reassigned.
   bool lod_needed[kStages] = {};  // stages whose sampler needs derivatives
   uint8_t wrap[kStages] = {};     // cylindrical wrapping (D3DWRAP_U/V/W) of each stage's coordinates
   bool srgb_write = false;        // encode the written colour to sRGB

@@ -104,6 +104,8 @@ void WorkerPool::loop() {
 namespace {
 // Bin entries after which a batch is handed to the workers while recording goes on.
 constexpr size_t kSubmitEntries = 512;
+// Pooled states and records a batch keeps for the next one.
+constexpr size_t kKeptStates = 1024;
 }  // namespace
 
 Renderer::Renderer(unsigned threads) : pool_(threads) {}
@@ -153,11 +155,33 @@ DrawRecord& Renderer::begin_draw(const DrawState* state) {
   return r;
 }
 
-DrawRecord& Renderer::begin_draw(std::unique_ptr<DrawState> state) {
-  DrawRecord& r = next_record();
-  r.state = state.get();
-  batches_[recording_].states.push_back(std::move(state));
-  return r;
+DrawState& Renderer::new_state() {
+  Batch& b = batches_[recording_];
+  if (b.used_states == b.states.size()) b.states.push_back(std::make_unique<DrawState>());
+  return *b.states[b.used_states++];
+}
+
+void Renderer::hold(IUnknown* object) { batches_[recording_].held.push_back(object); }
+
+std::vector<uint32_t>& Renderer::new_copy() {
+  Batch& b = batches_[recording_];
+  if (b.used_copies == b.copies.size()) b.copies.emplace_back();
+  return b.copies[b.used_copies++];
+}
+
+void Renderer::recycle(Batch& b) {
+  for (IUnknown* o : b.held) o->Release();
+  b.held.clear();
+  // Texture copies are as large as a target: keep their memory for one batch only.
+  for (size_t i = 0; i < b.used_copies; ++i) std::vector<uint32_t>().swap(b.copies[i]);
+  b.used_copies = 0;
+  // Trim the pools a long batch grew (one state per draw when every draw changes state).
+  if (b.states.size() > kKeptStates) b.states.resize(kKeptStates);
+  if (b.records.size() > kKeptStates) b.records.resize(kKeptStates);
+  b.used_states = 0;
+  b.used_records = 0;
+  b.entries = 0;
+  b.pending = false;
 }
 
 void Renderer::end_draw(DrawRecord& r) {
@@ -195,11 +219,7 @@ void Renderer::draw_tile(Batch& batch, unsigned tile) {
 void Renderer::finish_in_flight() {
   if (!in_flight_) return;
   pool_.wait();
-  Batch& done = batches_[recording_ ^ 1];
-  done.states.clear();  // releases what the draws held
-  done.used_records = 0;
-  done.entries = 0;
-  done.pending = false;
+  recycle(batches_[recording_ ^ 1]);  // releases what the draws held
   in_flight_ = false;
 }
 
@@ -221,8 +241,7 @@ void Renderer::flush() {
   if (b.pending) {
     submit();
   } else {
-    b.states.clear();
-    b.used_records = 0;
+    recycle(b);
     ++batch_serial_;
   }
   finish_in_flight();

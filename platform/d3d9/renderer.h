@@ -94,9 +94,14 @@ class Renderer {
   // Binds the targets later commands draw into; a change draws what is queued first.
   void set_targets(Surface* color, Surface* depth);
   void clear(const ClearCommand& command);
-  // A draw: the renderer keeps the state until the draw has been drawn.
-  DrawRecord& begin_draw(std::unique_ptr<DrawState> state);
-  // A draw with a state an earlier draw of the same batch owns.
+  // A draw state owned by the recording batch, alive until the batch has been drawn. It
+  // holds whatever an earlier batch left in it: the caller assigns it whole.
+  DrawState& new_state();
+  // Keeps a reference (taken by the caller) until the recording batch has been drawn.
+  void hold(IUnknown* object);
+  // Storage for a copy of texture content, alive as long as the recording batch.
+  std::vector<uint32_t>& new_copy();
+  // A draw with a state of the recording batch.
   DrawRecord& begin_draw(const DrawState* state);
   // Changes whenever recording moves to a new batch (states of older ones are gone).
   uint64_t batch_serial() const { return batch_serial_; }
@@ -105,6 +110,8 @@ class Renderer {
   // Draws everything queued and waits for it.
   void flush();
   unsigned threads() const { return pool_.threads(); }
+  // Calls job(i) for every i in 0 .. count - 1 on the workers; nothing may be queued.
+  void run_parallel(unsigned count, std::function<void(unsigned)> job) { pool_.run(count, std::move(job)); }
 
  private:
   struct BinEntry {
@@ -115,12 +122,17 @@ class Renderer {
   struct Batch {
     std::vector<std::vector<BinEntry>> bins;
     std::deque<DrawRecord> records;
+    // Pools reused from batch to batch: states and texture copies, the first used_* in use.
     std::vector<std::unique_ptr<DrawState>> states;
-    size_t used_records = 0;
+    std::deque<std::vector<uint32_t>> copies;
+    std::vector<IUnknown*> held;
+    size_t used_records = 0, used_states = 0, used_copies = 0;
     size_t entries = 0;
     bool pending = false;
   };
   void draw_tile(Batch& batch, unsigned tile);
+  // Makes a drawn (or never submitted) batch ready for recording again.
+  static void recycle(Batch& batch);
   void bin(uint32_t record, uint32_t prim, int x0, int y0, int x1, int y1);
   DrawRecord& next_record();
   // Starts drawing the recording batch on the workers (after the one in flight) and

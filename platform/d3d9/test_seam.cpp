@@ -15,7 +15,9 @@ HRESULT create_windowless_device(const D3DPRESENT_PARAMETERS& params, IDirect3DD
   p.hDeviceWindow = nullptr;
   HRESULT hr = check_present_parameters(&p, nullptr);
   if (hr != D3D_OK) return hr;
-  *out = new Device(nullptr, p, sample_count(p.MultiSampleType, p.MultiSampleQuality));
+  Device* device = new Device(nullptr, p, sample_count(p.MultiSampleType, p.MultiSampleQuality));
+  device->keep_presented_frames(true);
+  *out = device;
   return D3D_OK;
 }
 
@@ -53,6 +55,14 @@ std::vector<uint32_t> last_presented_frame(IDirect3DDevice9* device) {
 }
 
 unsigned worker_threads(IDirect3DDevice9* device) { return static_cast<Device*>(device)->worker_threads(); }
+
+void keep_presented_frames(IDirect3DDevice9* device, bool keep) {
+  static_cast<Device*>(device)->keep_presented_frames(keep);
+}
+
+void rebuild_state_every_draw(IDirect3DDevice9* device, bool rebuild) {
+  static_cast<Device*>(device)->rebuild_state_every_draw(rebuild);
+}
 
 bool write_png(const std::string& path, const uint32_t* pixels, uint32_t width, uint32_t height) {
   FILE* f = std::fopen(path.c_str(), "wb");

@@ -13,6 +13,7 @@ namespace platform::d3d9::testing {
 
 // A device as CreateDevice would make it from these parameters (validated the same way),
 // presenting to no window: Present only resolves the back buffer into last_presented_frame.
+// Unlike a device with a window it keeps that copy even with one sample per pixel.
 HRESULT create_windowless_device(const D3DPRESENT_PARAMETERS& params, IDirect3DDevice9** device);
 
 // One value per pixel of a colour surface, rows top first (multisampled surfaces resolved).
@@ -23,8 +24,15 @@ std::vector<uint32_t> read_samples(IDirect3DSurface9* surface);
 std::vector<uint32_t> read_depth(IDirect3DSurface9* surface);
 std::vector<uint8_t> read_stencil(IDirect3DSurface9* surface);
 
-// The frame the last Present showed (resolved back buffer), empty before the first.
+// The frame the last Present showed (resolved back buffer), empty before the first; kept by
+// windowless devices and by multisampled ones.
 std::vector<uint32_t> last_presented_frame(IDirect3DDevice9* device);
+// Whether Present keeps a copy of a one-sample back buffer for last_presented_frame (as
+// windowless devices do by default) or hands the back buffer over as it is.
+void keep_presented_frames(IDirect3DDevice9* device, bool keep);
+// Rebuilds the whole draw state at every draw instead of only what the state changes since
+// the last draw touched: the reference for tests of that tracking.
+void rebuild_state_every_draw(IDirect3DDevice9* device, bool rebuild);
 // Worker threads the device draws with.
 unsigned worker_threads(IDirect3DDevice9* device);
 
