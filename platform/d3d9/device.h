@@ -178,7 +178,6 @@ class Device final : public IDirect3DDevice9 {
   bool full_snapshots_ = false;
   DrawState tracked_;                    // the device's state as the pipeline reads it
   Texture* stage_texture_[kStages] = {};  // the texture each stage of tracked_ samples
-  int stages_filled_ = 0;                // stages of tracked_ that hold a setup
   bool samples_target_ = false;          // a stage samples the render target
   FixedVertexStage::Setup vertex_setup_;
   VertexInput input_;  // draw scratch
@@ -200,6 +199,7 @@ class Device final : public IDirect3DDevice9 {
   FvfLayout fvf_layout_;                        // the elements SetFVF implies
   std::vector<int32_t> screen_of_;              // draw scratch: screen vertex of each clip vertex
   std::vector<uint32_t> clip_index_of_screen_;  // draw scratch: the reverse
+  std::vector<uint8_t> screen_ok_;              // draw scratch: screen vertex usable
   std::vector<uint32_t> last_frame_;
   bool keep_presented_frames_ = false;
 };

@@ -79,7 +79,56 @@ int32_t snap(float v) {
   float s = v * float(1 << kSubpixelBits);
   if (!(s > -2.0e9f)) return INT32_MIN / 2;
   if (s > 2.0e9f) return INT32_MAX / 2;
-  return int32_t(std::floor(s + 0.5f));
+  // floor(s + 0.5) without a library call: truncation, one lower for negative fractions.
+  float x = s + 0.5f;
+  int32_t t = int32_t(x);
+  return t - int32_t(float(t) > x);
+}
+
+// Triangles of screen-space vertices without indices, flat shading or fill modes: nothing
+// is clipped or copied, so every vertex is projected once, in order, and each triangle
+// only needs its winding. Vertices from `usable` on lie beyond a stream and skip theirs.
+void record_screen_triangles(DrawRecord& r, D3DPRIMITIVETYPE type, UINT count, uint32_t usable, DWORD cull,
+                             std::vector<uint8_t>& ok) {
+  size_t n = r.clip.size();
+  r.screen.resize(n);
+  ok.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const float* p = r.clip[i].pos;
+    ScreenVertex& sv = r.screen[i];
+    sv.X = snap(p[0]);
+    sv.Y = snap(p[1]);
+    sv.z = p[2];
+    sv.iw = p[3];
+    sv.v = &r.clip[i];
+    ok[i] = i < usable && std::fabs(p[0]) < 1.0e6f && std::fabs(p[1]) < 1.0e6f;
+  }
+  r.prims.reserve(count);
+  auto triangle = [&](uint32_t a, uint32_t b, uint32_t c) {
+    if (!ok[a] || !ok[b] || !ok[c]) return;
+    const ScreenVertex &A = r.screen[a], &B = r.screen[b], &C = r.screen[c];
+    int64_t area = (int64_t(B.X) - A.X) * (int64_t(C.Y) - A.Y) - (int64_t(B.Y) - A.Y) * (int64_t(C.X) - A.X);
+    if (area == 0) return;
+    bool ccw = area < 0;
+    if ((cull == D3DCULL_CCW && ccw) || (cull == D3DCULL_CW && !ccw)) return;
+    r.prims.push_back(Prim{{a, ccw ? c : b, ccw ? b : c}, PrimKind::Triangle, ccw, -1});
+  };
+  switch (type) {
+    case D3DPT_TRIANGLELIST:
+      for (UINT i = 0; i < count; ++i) triangle(3 * i, 3 * i + 1, 3 * i + 2);
+      break;
+    case D3DPT_TRIANGLESTRIP:
+      for (UINT i = 0; i < count; ++i) {
+        if (i & 1)
+          triangle(i, i + 2, i + 1);
+        else
+          triangle(i, i + 1, i + 2);
+      }
+      break;
+    default:
+      for (UINT i = 0; i < count; ++i) triangle(0, i + 1, i + 2);
+      break;
+  }
 }
 
 }  // namespace
@@ -148,7 +197,7 @@ void Device::update_stage_state(DrawState& s) {
   }
   samples_target_ = false;
   // Stages left over from an earlier setup go back to their defaults.
-  for (int i = 0; i < stages_filled_; ++i) s.stage[i] = StageSetup();
+  for (int i = 0; i < s.stage.filled(); ++i) s.stage[i] = StageSetup();
   s.stage_count = 0;
 
   // Texture stages up to the first disabled one, or the first reading a missing texture;
@@ -224,7 +273,7 @@ void Device::update_stage_state(DrawState& s) {
     }
     s.stage_count = i + 1;
   }
-  stages_filled_ = s.stage_count;
+  s.stage.set_filled(s.stage_count);
   s.specular_add = rs[D3DRS_SPECULARENABLE] != 0;
   s.specular_needed = s.specular_add;
   for (int i = 0; i < s.stage_count; ++i) {
@@ -458,12 +507,21 @@ HRESULT Device::draw(D3DPRIMITIVETYPE type, UINT count, const Source& source, co
     return true;
   };
 
+  DWORD cull = render_states_[D3DRS_CULLMODE];
+  DWORD fill = render_states_[D3DRS_FILLMODE];
+  bool pre = input.pretransformed;
+  if (pre && !indices && !s.flat && fill != D3DFILL_WIREFRAME && fill != D3DFILL_POINT && type >= D3DPT_TRIANGLELIST) {
+    uint32_t usable = available > first ? uint32_t(std::min<uint64_t>(available - first, range)) : 0;
+    record_screen_triangles(r, type, count, usable, cull, screen_ok_);
+    renderer_.end_draw(r);
+    return D3D_OK;
+  }
+
   const D3DVIEWPORT9& vp = viewport_;
   float half_w = float(vp.Width) * 0.5f, half_h = float(vp.Height) * 0.5f;
   float z_scale = vp.MaxZ - vp.MinZ;
   std::vector<int32_t>& screen_of = screen_of_;
   screen_of.assign(r.clip.size(), -1);
-  bool pre = input.pretransformed;
   auto project = [&](uint32_t ci) -> int32_t {
     if (ci < screen_of.size() && screen_of[ci] >= 0) return screen_of[ci];
     const ClipVertex& c = r.clip[ci];
@@ -501,8 +559,6 @@ HRESULT Device::draw(D3DPRIMITIVETYPE type, UINT count, const Source& source, co
     return uint32_t(idx);
   };
 
-  DWORD cull = render_states_[D3DRS_CULLMODE];
-  DWORD fill = render_states_[D3DRS_FILLMODE];
   bool pretransformed_ok = true;
 
   auto emit_triangle = [&](uint32_t a, uint32_t b, uint32_t c) {

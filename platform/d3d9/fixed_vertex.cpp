@@ -39,6 +39,85 @@ inline void transform(const float v[4], const D3DMATRIX& m, float out[4]) {
 
 inline float sat(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
 
+// fetch_element with the common types inline.
+inline void fetch(const StreamElement& e, uint32_t vertex, float out[4]) {
+  if (e.base && vertex < e.vertex_count) {
+    const uint8_t* p = e.base + size_t(vertex) * e.stride;
+    if (e.type == D3DDECLTYPE_FLOAT4) {
+      std::memcpy(out, p, 16);
+      return;
+    }
+    if (e.type == D3DDECLTYPE_D3DCOLOR) {
+      out[0] = float(p[2]) / 255.0f;
+      out[1] = float(p[1]) / 255.0f;
+      out[2] = float(p[0]) / 255.0f;
+      out[3] = float(p[3]) / 255.0f;
+      return;
+    }
+  }
+  fetch_element(e, vertex, out);
+}
+
+// A stage's coordinates c (comps of them meaningful) through its texture transform.
+void finish_coordinates(const FixedVertexStage::Setup& setup, int st, const float c[4], int comps, float t[4]) {
+  DWORD count_flag = setup.transform_flags[st] & 0xFF;
+  if (count_flag >= D3DTTFF_COUNT1 && count_flag <= D3DTTFF_COUNT4) {
+    // The coordinate enters as four components: the one after the last present is 1.
+    float in4[4] = {0, 0, 0, 0};
+    for (int j = 0; j < comps && j < 4; ++j) in4[j] = c[j];
+    if (comps < 4) in4[comps] = 1.0f;
+    float r[4];
+    transform(in4, setup.texture[st], r);
+    for (int j = 0; j < 4; ++j) t[j] = j < int(count_flag) ? r[j] : (j == 3 ? 1.0f : 0.0f);
+  } else {
+    std::memcpy(t, c, 16);
+  }
+}
+
+// Screen-space vertices: no transform, lighting or vertex fog, and every coordinate set
+// passes through, so what each stage reads is decided once for all vertices.
+void process_pretransformed(const FixedVertexStage::Setup& s, const StreamElement* pos, const StreamElement* diffuse,
+                            const StreamElement* specular, const StreamElement* const* sets,
+                            const int* set_components, uint32_t first, uint32_t count, ClipVertex* out) {
+  struct Coordinates {
+    int stage;
+    const StreamElement* element;
+    int comps;
+  };
+  Coordinates used[kStages];
+  int n_used = 0;
+  // Sets no stage reads hold (0, 0, 0, 1).
+  float unused_sets[kStages][4];
+  for (int st = 0; st < kStages; ++st) {
+    unused_sets[st][0] = unused_sets[st][1] = unused_sets[st][2] = 0.0f;
+    unused_sets[st][3] = 1.0f;
+    if (!(s.stages_used & (1u << st))) continue;
+    DWORD index = s.texcoord_index[st] & 0xFFFF;
+    used[n_used++] = Coordinates{st, index < kStages ? sets[index] : nullptr, index < kStages ? set_components[index] : 2};
+  }
+  for (uint32_t k = 0; k < count; ++k) {
+    uint32_t vi = first + k;
+    ClipVertex& o = out[k];
+    float p[4] = {0, 0, 0, 1};
+    if (pos) fetch(*pos, vi, p);
+    std::memcpy(o.pos, p, 16);
+    float dif[4] = {1, 1, 1, 1}, spec[4] = {0, 0, 0, 0};
+    if (diffuse) fetch(*diffuse, vi, dif);
+    if (specular) fetch(*specular, vi, spec);
+    for (int c = 0; c < 4; ++c) {
+      o.diffuse[c] = sat(dif[c]);
+      o.specular[c] = sat(spec[c]);
+    }
+    o.fog = o.specular[3];
+    std::memcpy(o.tex, unused_sets, sizeof unused_sets);
+    for (int u = 0; u < n_used; ++u) {
+      float c[4] = {0, 0, 0, 1};
+      if (used[u].element) fetch(*used[u].element, vi, c);
+      finish_coordinates(s, used[u].stage, c, used[u].comps, o.tex[used[u].stage]);
+    }
+  }
+}
+
 }  // namespace
 
 void fetch_element(const StreamElement& e, uint32_t vertex, float out[4]) {
@@ -139,16 +218,40 @@ void fetch_element(const StreamElement& e, uint32_t vertex, float out[4]) {
 
 void FixedVertexStage::process(const VertexInput& in, uint32_t first, uint32_t count, ClipVertex* out) const {
   const Setup& s = setup_;
-  const StreamElement* pos = in.find(in.pretransformed ? D3DDECLUSAGE_POSITIONT : D3DDECLUSAGE_POSITION, 0);
-  if (!pos && !in.pretransformed) pos = in.find(D3DDECLUSAGE_POSITIONT, 0);
+  // The first element of each usage the stage reads, in one pass over the input.
+  const StreamElement *position = nullptr, *position_t = nullptr, *normal = nullptr, *diffuse = nullptr,
+                      *specular = nullptr;
+  const StreamElement* sets[kStages] = {};
+  for (const StreamElement& e : in.elements) {
+    auto take = [&](const StreamElement*& slot) {
+      if (!slot) slot = &e;
+    };
+    switch (e.usage) {
+      case D3DDECLUSAGE_POSITION:
+        if (e.usage_index == 0) take(position);
+        break;
+      case D3DDECLUSAGE_POSITIONT:
+        if (e.usage_index == 0) take(position_t);
+        break;
+      case D3DDECLUSAGE_NORMAL:
+        if (e.usage_index == 0) take(normal);
+        break;
+      case D3DDECLUSAGE_COLOR:
+        if (e.usage_index == 0) take(diffuse);
+        if (e.usage_index == 1) take(specular);
+        break;
+      case D3DDECLUSAGE_TEXCOORD:
+        if (e.usage_index < kStages) take(sets[e.usage_index]);
+        break;
+      default:
+        break;
+    }
+  }
+  const StreamElement* pos = in.pretransformed ? position_t : position;
+  if (!pos && !in.pretransformed) pos = position_t;
   bool pretransformed = in.pretransformed || (pos && pos->usage == D3DDECLUSAGE_POSITIONT);
-  const StreamElement* normal = in.find(D3DDECLUSAGE_NORMAL, 0);
-  const StreamElement* diffuse = in.find(D3DDECLUSAGE_COLOR, 0);
-  const StreamElement* specular = in.find(D3DDECLUSAGE_COLOR, 1);
-  const StreamElement* sets[kStages];
   int set_components[kStages];
   for (int i = 0; i < kStages; ++i) {
-    sets[i] = in.find(D3DDECLUSAGE_TEXCOORD, uint8_t(i));
     set_components[i] = 2;
     if (sets[i]) {
       switch (sets[i]->type) {
@@ -173,18 +276,18 @@ void FixedVertexStage::process(const VertexInput& in, uint32_t first, uint32_t c
       }
     }
   }
-  bool lit = s.lighting && !pretransformed;
+  if (pretransformed) {
+    process_pretransformed(s, pos, diffuse, specular, sets, set_components, first, count, out);
+    return;
+  }
+  bool lit = s.lighting;
   for (uint32_t k = 0; k < count; ++k) {
     uint32_t vi = first + k;
     ClipVertex& o = out[k];
     float p[4] = {0, 0, 0, 1};
     if (pos) fetch_element(*pos, vi, p);
-    if (pretransformed) {
-      std::memcpy(o.pos, p, 16);
-    } else {
-      p[3] = 1.0f;
-      transform(p, s.world_view_projection, o.pos);
-    }
+    p[3] = 1.0f;
+    transform(p, s.world_view_projection, o.pos);
     float dif[4] = {1, 1, 1, 1}, spec[4] = {0, 0, 0, 0};
     if (diffuse) fetch_element(*diffuse, vi, dif);
     if (specular) fetch_element(*specular, vi, spec);
@@ -193,7 +296,7 @@ void FixedVertexStage::process(const VertexInput& in, uint32_t first, uint32_t c
     bool need_eye = lit || s.vertex_fog;
     for (int st = 0; st < kStages; ++st)
       if ((s.stages_used & (1u << st)) && (s.texcoord_index[st] & 0xFFFF0000u)) need_eye = true;
-    if (need_eye && !pretransformed) {
+    if (need_eye) {
       float pp[4] = {p[0], p[1], p[2], 1.0f};
       transform(pp, s.world_view, eye);
     }
@@ -221,7 +324,7 @@ void FixedVertexStage::process(const VertexInput& in, uint32_t first, uint32_t c
     }
 
     // Fog factor: from the vertex fog mode, or the specular alpha.
-    if (s.vertex_fog && !pretransformed) {
+    if (s.vertex_fog) {
       float d = s.range_fog ? std::sqrt(eye[0] * eye[0] + eye[1] * eye[1] + eye[2] * eye[2]) : std::fabs(eye[2]);
       float f = 1.0f;
       if (s.fog_mode == D3DFOG_LINEAR)
@@ -245,7 +348,7 @@ void FixedVertexStage::process(const VertexInput& in, uint32_t first, uint32_t c
       DWORD index = s.texcoord_index[st] & 0xFFFF, gen = s.texcoord_index[st] & 0xFFFF0000u;
       float c[4] = {0, 0, 0, 1};
       int comps = 2;
-      if (gen == D3DTSS_TCI_PASSTHRU || pretransformed) {
+      if (gen == D3DTSS_TCI_PASSTHRU) {
         const StreamElement* e = index < kStages ? sets[index] : nullptr;
         if (e) fetch_element(*e, vi, c);
         comps = index < kStages ? set_components[index] : 2;
@@ -283,18 +386,7 @@ void FixedVertexStage::process(const VertexInput& in, uint32_t first, uint32_t c
           }
         }
       }
-      DWORD count_flag = s.transform_flags[st] & 0xFF;
-      if (count_flag >= D3DTTFF_COUNT1 && count_flag <= D3DTTFF_COUNT4) {
-        // The coordinate enters as four components: the one after the last present is 1.
-        float in4[4] = {0, 0, 0, 0};
-        for (int j = 0; j < comps && j < 4; ++j) in4[j] = c[j];
-        if (comps < 4) in4[comps] = 1.0f;
-        float r[4];
-        transform(in4, s.texture[st], r);
-        for (int j = 0; j < 4; ++j) t[j] = j < int(count_flag) ? r[j] : (j == 3 ? 1.0f : 0.0f);
-      } else {
-        std::memcpy(t, c, 16);
-      }
+      finish_coordinates(s, st, c, comps, t);
     }
   }
 }

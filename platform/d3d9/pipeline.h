@@ -133,6 +133,30 @@ struct StageSetup {
   SamplerSetup sampler;
 };
 
+// The texture stages of a draw. States are copied at every state change, so assignment
+// copies only the stages that hold a setup on either side; the others keep the defaults.
+class StageSetups {
+ public:
+  StageSetups() = default;
+  StageSetups(const StageSetups& other) { *this = other; }
+  StageSetups& operator=(const StageSetups& other) {
+    int n = filled_ > other.filled_ ? filled_ : other.filled_;
+    for (int i = 0; i < n; ++i) stages_[i] = other.stages_[i];
+    filled_ = other.filled_;
+    return *this;
+  }
+  StageSetup& operator[](size_t i) { return stages_[i]; }
+  const StageSetup& operator[](size_t i) const { return stages_[i]; }
+  static constexpr size_t size() { return kStages; }
+  // Stages from `count` on hold default setups; whoever fills stages says how many.
+  int filled() const { return filled_; }
+  void set_filled(int count) { filled_ = count; }
+
+ private:
+  StageSetup stages_[kStages];
+  int filled_ = 0;
+};
+
 struct DrawState {
   // Targets.
   Surface* color = nullptr;
@@ -149,7 +173,7 @@ struct DrawState {
   shader::PixelContext pixel_context;
   std::shared_ptr<const shader::TextureSampler> pixel_sampler;
   int stage_count = 0;  // fixed function: stages processed
-  StageSetup stage[kStages];
+  StageSetups stage;
   float texture_factor[4] = {1, 1, 1, 1};
   bool specular_add = false;
   bool one_simple_stage = false;  // the combiner's one-stage fast path applies (see fixed_function.h)
