@@ -85,6 +85,36 @@ int32_t snap(float v) {
   return t - int32_t(float(t) > x);
 }
 
+// Calls triangle(a, b, c) with the vertex numbers of each triangle of a list, strip or fan
+// (odd strip triangles swapped to keep the winding).
+template <class Triangle>
+void for_each_triangle(D3DPRIMITIVETYPE type, UINT count, Triangle&& triangle) {
+  switch (type) {
+    case D3DPT_TRIANGLELIST:
+      for (UINT i = 0; i < count; ++i) triangle(3 * i, 3 * i + 1, 3 * i + 2);
+      break;
+    case D3DPT_TRIANGLESTRIP:
+      for (UINT i = 0; i < count; ++i) {
+        if (i & 1)
+          triangle(i, i + 2, i + 1);
+        else
+          triangle(i, i + 1, i + 2);
+      }
+      break;
+    default:
+      for (UINT i = 0; i < count; ++i) triangle(0, i + 1, i + 2);
+      break;
+  }
+}
+
+// The winding of a screen triangle; false when it is degenerate or culled.
+bool front_facing(const ScreenVertex& A, const ScreenVertex& B, const ScreenVertex& C, DWORD cull, bool* ccw) {
+  int64_t area = (int64_t(B.X) - A.X) * (int64_t(C.Y) - A.Y) - (int64_t(B.Y) - A.Y) * (int64_t(C.X) - A.X);
+  if (area == 0) return false;
+  *ccw = area < 0;
+  return !((cull == D3DCULL_CCW && *ccw) || (cull == D3DCULL_CW && !*ccw));
+}
+
 // Triangles of screen-space vertices without indices, flat shading or fill modes: nothing
 // is clipped or copied, so every vertex is projected once, in order, and each triangle
 // only needs its winding. Vertices from `usable` on lie beyond a stream and skip theirs.
@@ -106,29 +136,11 @@ void record_screen_triangles(DrawRecord& r, D3DPRIMITIVETYPE type, UINT count, u
   r.prims.reserve(count);
   auto triangle = [&](uint32_t a, uint32_t b, uint32_t c) {
     if (!ok[a] || !ok[b] || !ok[c]) return;
-    const ScreenVertex &A = r.screen[a], &B = r.screen[b], &C = r.screen[c];
-    int64_t area = (int64_t(B.X) - A.X) * (int64_t(C.Y) - A.Y) - (int64_t(B.Y) - A.Y) * (int64_t(C.X) - A.X);
-    if (area == 0) return;
-    bool ccw = area < 0;
-    if ((cull == D3DCULL_CCW && ccw) || (cull == D3DCULL_CW && !ccw)) return;
+    bool ccw;
+    if (!front_facing(r.screen[a], r.screen[b], r.screen[c], cull, &ccw)) return;
     r.prims.push_back(Prim{{a, ccw ? c : b, ccw ? b : c}, PrimKind::Triangle, ccw, -1});
   };
-  switch (type) {
-    case D3DPT_TRIANGLELIST:
-      for (UINT i = 0; i < count; ++i) triangle(3 * i, 3 * i + 1, 3 * i + 2);
-      break;
-    case D3DPT_TRIANGLESTRIP:
-      for (UINT i = 0; i < count; ++i) {
-        if (i & 1)
-          triangle(i, i + 2, i + 1);
-        else
-          triangle(i, i + 1, i + 2);
-      }
-      break;
-    default:
-      for (UINT i = 0; i < count; ++i) triangle(0, i + 1, i + 2);
-      break;
-  }
+  for_each_triangle(type, count, triangle);
 }
 
 }  // namespace
@@ -563,11 +575,8 @@ HRESULT Device::draw(D3DPRIMITIVETYPE type, UINT count, const Source& source, co
 
   auto emit_triangle = [&](uint32_t a, uint32_t b, uint32_t c) {
     uint32_t sa = project_keep(a), sb = project_keep(b), sc = project_keep(c);
-    const ScreenVertex &A = r.screen[sa], &B = r.screen[sb], &C = r.screen[sc];
-    int64_t area = (int64_t(B.X) - A.X) * (int64_t(C.Y) - A.Y) - (int64_t(B.Y) - A.Y) * (int64_t(C.X) - A.X);
-    if (area == 0) return;
-    bool ccw = area < 0;
-    if ((cull == D3DCULL_CCW && ccw) || (cull == D3DCULL_CW && !ccw)) return;
+    bool ccw;
+    if (!front_facing(r.screen[sa], r.screen[sb], r.screen[sc], cull, &ccw)) return;
     if (fill == D3DFILL_WIREFRAME) {
       uint32_t v[3] = {sa, sb, sc};
       for (int e = 0; e < 3; ++e)
@@ -691,21 +700,8 @@ HRESULT Device::draw(D3DPRIMITIVETYPE type, UINT count, const Source& source, co
     case D3DPT_LINESTRIP:
       for (UINT i = 0; i < count; ++i) line(i, i + 1);
       break;
-    case D3DPT_TRIANGLELIST:
-      for (UINT i = 0; i < count; ++i) triangle(3 * i, 3 * i + 1, 3 * i + 2);
-      break;
-    case D3DPT_TRIANGLESTRIP:
-      for (UINT i = 0; i < count; ++i) {
-        if (i & 1)
-          triangle(i, i + 2, i + 1);
-        else
-          triangle(i, i + 1, i + 2);
-      }
-      break;
-    case D3DPT_TRIANGLEFAN:
-      for (UINT i = 0; i < count; ++i) triangle(0, i + 1, i + 2);
-      break;
     default:
+      for_each_triangle(type, count, triangle);
       break;
   }
   // The clip vertices are final now: link the screen vertices to them.
