@@ -599,8 +599,14 @@ uint32_t Device::render_state_groups(DWORD state) {
     default:
       if ((state >= D3DRS_WRAP0 && state <= D3DRS_WRAP7) || (state >= D3DRS_WRAP8 && state <= D3DRS_WRAP15))
         return kDirtyStages;
-      // Everything else, fog included (the vertex stage reads fog through the state too).
       return kDirtyRender;
+    // Fog feeds both: the vertex stage reads it through the tracked state.
+    case D3DRS_FOGENABLE:
+    case D3DRS_FOGTABLEMODE:
+    case D3DRS_FOGSTART:
+    case D3DRS_FOGEND:
+    case D3DRS_FOGDENSITY:
+      return kDirtyRender | kDirtyVertexStates;
   }
 }
 

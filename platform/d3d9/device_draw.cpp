@@ -423,8 +423,9 @@ void Device::update_vertex_setup(const DrawState& s, uint32_t dirty) {
     for (int i = 0; i < kStages; ++i) vs.texture[i] = texture_transform_[i];
   }
   dirty_ &= ~kDirtyTransforms;
-  // The rest follows render and stage states, through the tracked state too.
-  if (!(dirty & (kDirtyVertexStates | kDirtyStages | kDirtyRender))) return;
+  // The rest follows render and stage states (fog and the stages in use through the
+  // tracked state).
+  if (!(dirty & (kDirtyVertexStates | kDirtyStages))) return;
   dirty_ &= ~kDirtyVertexStates;
   for (int i = 0; i < kStages; ++i) {
     vs.texcoord_index[i] = stage_states_[i][D3DTSS_TEXCOORDINDEX];

@@ -58,6 +58,28 @@ inline void fetch(const StreamElement& e, uint32_t vertex, float out[4]) {
   fetch_element(e, vertex, out);
 }
 
+// Components a coordinate set of this element's type gives (2 without an element).
+int components(const StreamElement* e) {
+  if (!e) return 2;
+  switch (e->type) {
+    case D3DDECLTYPE_FLOAT1:
+      return 1;
+    case D3DDECLTYPE_FLOAT3:
+      return 3;
+    case D3DDECLTYPE_FLOAT4:
+    case D3DDECLTYPE_SHORT4:
+    case D3DDECLTYPE_SHORT4N:
+    case D3DDECLTYPE_USHORT4N:
+    case D3DDECLTYPE_UBYTE4:
+    case D3DDECLTYPE_UBYTE4N:
+    case D3DDECLTYPE_D3DCOLOR:
+    case D3DDECLTYPE_FLOAT16_4:
+      return 4;
+    default:
+      return 2;
+  }
+}
+
 // A stage's coordinates c (comps of them meaningful) through its texture transform.
 void finish_coordinates(const FixedVertexStage::Setup& setup, int st, const float c[4], int comps, float t[4]) {
   DWORD count_flag = setup.transform_flags[st] & 0xFF;
@@ -77,8 +99,8 @@ void finish_coordinates(const FixedVertexStage::Setup& setup, int st, const floa
 // Screen-space vertices: no transform, lighting or vertex fog, and every coordinate set
 // passes through, so what each stage reads is decided once for all vertices.
 void process_pretransformed(const FixedVertexStage::Setup& s, const StreamElement* pos, const StreamElement* diffuse,
-                            const StreamElement* specular, const StreamElement* const* sets,
-                            const int* set_components, uint32_t first, uint32_t count, ClipVertex* out) {
+                            const StreamElement* specular, const StreamElement* const* sets, uint32_t first,
+                            uint32_t count, ClipVertex* out) {
   struct Coordinates {
     int stage;
     const StreamElement* element;
@@ -87,13 +109,13 @@ void process_pretransformed(const FixedVertexStage::Setup& s, const StreamElemen
   Coordinates used[kStages];
   int n_used = 0;
   // Sets no stage reads hold (0, 0, 0, 1).
-  float unused_sets[kStages][4];
-  for (int st = 0; st < kStages; ++st) {
-    unused_sets[st][0] = unused_sets[st][1] = unused_sets[st][2] = 0.0f;
-    unused_sets[st][3] = 1.0f;
-    if (!(s.stages_used & (1u << st))) continue;
+  static const float kUnusedSets[kStages][4] = {{0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1},
+                                                {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}};
+  for (unsigned used_bits = s.stages_used; used_bits; used_bits &= used_bits - 1) {
+    int st = __builtin_ctz(used_bits);
     DWORD index = s.texcoord_index[st] & 0xFFFF;
-    used[n_used++] = Coordinates{st, index < kStages ? sets[index] : nullptr, index < kStages ? set_components[index] : 2};
+    const StreamElement* e = index < kStages ? sets[index] : nullptr;
+    used[n_used++] = Coordinates{st, e, components(e)};
   }
   for (uint32_t k = 0; k < count; ++k) {
     uint32_t vi = first + k;
@@ -109,7 +131,7 @@ void process_pretransformed(const FixedVertexStage::Setup& s, const StreamElemen
       o.specular[c] = sat(spec[c]);
     }
     o.fog = o.specular[3];
-    std::memcpy(o.tex, unused_sets, sizeof unused_sets);
+    std::memcpy(o.tex, kUnusedSets, sizeof kUnusedSets);
     for (int u = 0; u < n_used; ++u) {
       float c[4] = {0, 0, 0, 1};
       if (used[u].element) fetch(*used[u].element, vi, c);
@@ -250,36 +272,12 @@ void FixedVertexStage::process(const VertexInput& in, uint32_t first, uint32_t c
   const StreamElement* pos = in.pretransformed ? position_t : position;
   if (!pos && !in.pretransformed) pos = position_t;
   bool pretransformed = in.pretransformed || (pos && pos->usage == D3DDECLUSAGE_POSITIONT);
-  int set_components[kStages];
-  for (int i = 0; i < kStages; ++i) {
-    set_components[i] = 2;
-    if (sets[i]) {
-      switch (sets[i]->type) {
-        case D3DDECLTYPE_FLOAT1:
-          set_components[i] = 1;
-          break;
-        case D3DDECLTYPE_FLOAT3:
-          set_components[i] = 3;
-          break;
-        case D3DDECLTYPE_FLOAT4:
-        case D3DDECLTYPE_SHORT4:
-        case D3DDECLTYPE_SHORT4N:
-        case D3DDECLTYPE_USHORT4N:
-        case D3DDECLTYPE_UBYTE4:
-        case D3DDECLTYPE_UBYTE4N:
-        case D3DDECLTYPE_D3DCOLOR:
-        case D3DDECLTYPE_FLOAT16_4:
-          set_components[i] = 4;
-          break;
-        default:
-          break;
-      }
-    }
-  }
   if (pretransformed) {
-    process_pretransformed(s, pos, diffuse, specular, sets, set_components, first, count, out);
+    process_pretransformed(s, pos, diffuse, specular, sets, first, count, out);
     return;
   }
+  int set_components[kStages];
+  for (int i = 0; i < kStages; ++i) set_components[i] = components(sets[i]);
   bool lit = s.lighting;
   for (uint32_t k = 0; k < count; ++k) {
     uint32_t vi = first + k;
