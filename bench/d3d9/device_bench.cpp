@@ -1,6 +1,7 @@
 // Throughput of the software Direct3D 9 device: full-screen quads in three pixel paths,
-// many small triangles, and many small draws with a state change between each, at two
-// resolutions and several worker-thread counts. Prints one table.
+// many small triangles, many small draws with a state change between each, and Present
+// with one and four samples per pixel, at two resolutions and several worker-thread
+// counts. Prints one table.
 #include <d3d9.h>
 #include <platform/testing.h>
 
@@ -54,8 +55,14 @@ TimedFrames run_frames(Frame&& frame) {
   return {frames, elapsed};
 }
 
-IDirect3DDevice9* make_device(UINT w, UINT h) {
+// Samples 1 or 2..4 (non-maskable quality levels). Presented frames are handed over
+// without the copy a windowless device keeps for tests, as with the player's window.
+IDirect3DDevice9* make_device(UINT w, UINT h, DWORD samples = 1) {
   D3DPRESENT_PARAMETERS p{};
+  if (samples > 1) {
+    p.MultiSampleType = D3DMULTISAMPLE_NONMASKABLE;
+    p.MultiSampleQuality = samples;
+  }
   p.BackBufferWidth = w;
   p.BackBufferHeight = h;
   p.BackBufferFormat = D3DFMT_X8R8G8B8;
@@ -66,6 +73,7 @@ IDirect3DDevice9* make_device(UINT w, UINT h) {
   p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
   IDirect3DDevice9* d = nullptr;
   platform::d3d9::testing::create_windowless_device(p, &d);
+  platform::d3d9::testing::keep_presented_frames(d, false);
   d->SetRenderState(D3DRS_LIGHTING, FALSE);
   d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
   d->SetFVF(kFvf);
@@ -187,6 +195,15 @@ double small_draws(UINT w, UINT h) {
   return (elapsed - present) / frames * 1e3;
 }
 
+// Milliseconds per Present of a cleared back buffer.
+double present_ms(UINT w, UINT h, DWORD samples) {
+  IDirect3DDevice9* d = make_device(w, h, samples);
+  d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF204060, 1.0f, 0);
+  const auto [frames, elapsed] = run_frames([&] { d->Present(nullptr, nullptr, nullptr, nullptr); });
+  d->Release();
+  return elapsed / frames * 1e3;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -198,8 +215,8 @@ int main(int argc, char** argv) {
   }
   std::printf("software Direct3D 9 device, %u hardware threads, load average %.1f at start\n", all, load[0]);
   std::printf("\"1 (cpu)\": one thread timed by process CPU time instead of wall time\n");
-  std::printf("%-10s %-8s %12s %14s %20s %16s %18s\n", "size", "threads", "flat Mpx/s", "bilinear Mpx/s",
-              "tex+blend+z Mpx/s", "small tri Mtri/s", "1000 draws ms");
+  std::printf("%-10s %-8s %12s %14s %20s %16s %18s %16s %16s\n", "size", "threads", "flat Mpx/s", "bilinear Mpx/s",
+              "tex+blend+z Mpx/s", "small tri Mtri/s", "1000 draws ms", "present 1x ms", "present 4x ms");
   const UINT sizes[2][2] = {{640, 480}, {1024, 768}};
   // Thread counts; 0 stands for one thread timed by CPU time.
   std::vector<unsigned> counts = {0, 1, 2, 4, 8};
@@ -217,6 +234,8 @@ int main(int argc, char** argv) {
                    : what == "bilinear"  ? quads(s[0], s[1], QuadPath::Bilinear)
                    : what == "blended"   ? quads(s[0], s[1], QuadPath::BlendedDepth)
                    : what == "triangles" ? small_triangles(s[0], s[1])
+                   : what == "present"   ? present_ms(s[0], s[1], 1)
+                   : what == "present4"  ? present_ms(s[0], s[1], 4)
                                          : small_draws(s[0], s[1]);
         std::printf("%s %.3f\n", what.c_str(), v);
         continue;
@@ -226,12 +245,13 @@ int main(int argc, char** argv) {
       double blended = quads(s[0], s[1], QuadPath::BlendedDepth);
       double tris = small_triangles(s[0], s[1]);
       double draws = small_draws(s[0], s[1]);
+      double present1 = present_ms(s[0], s[1], 1), present4 = present_ms(s[0], s[1], 4);
       char size[32];
       std::snprintf(size, sizeof size, "%ux%u", s[0], s[1]);
       char threads[16];
       std::snprintf(threads, sizeof threads, n == 0 ? "1 (cpu)" : "%u", n);
-      std::printf("%-10s %-8s %12.1f %14.1f %20.1f %16.2f %18.3f\n", size, threads, flat, bilinear, blended, tris,
-                  draws);
+      std::printf("%-10s %-8s %12.1f %14.1f %20.1f %16.2f %18.3f %16.3f %16.3f\n", size, threads, flat, bilinear,
+                  blended, tris, draws, present1, present4);
       std::fflush(stdout);
     }
   }

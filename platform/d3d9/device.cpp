@@ -211,6 +211,22 @@ namespace {
 // Averages each pixel's K samples per channel, rounded to nearest.
 template <unsigned K>
 void average_samples(const uint32_t* samples, uint32_t* out, size_t pixels) {
+  if constexpr ((K & (K - 1)) == 0) {
+    // Two channels at a time in 16-bit fields (sums stay below 2^11), divided by a shift
+    // that the masks keep from crossing into the next field.
+    constexpr unsigned kShift = K == 2 ? 1 : 2;
+    constexpr uint32_t kHalf = (K / 2) * 0x00010001u;
+    for (size_t i = 0; i < pixels; ++i) {
+      const uint32_t* p = samples + i * K;
+      uint32_t rb = kHalf, ag = kHalf;
+      for (unsigned j = 0; j < K; ++j) {
+        rb += p[j] & 0x00FF00FFu;
+        ag += (p[j] >> 8) & 0x00FF00FFu;
+      }
+      out[i] = ((rb >> kShift) & 0x00FF00FFu) | (((ag >> kShift) & 0x00FF00FFu) << 8);
+    }
+    return;
+  }
   for (size_t i = 0; i < pixels; ++i) {
     const uint32_t* p = samples + i * K;
     uint32_t result = 0;
