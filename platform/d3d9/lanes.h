@@ -34,8 +34,17 @@ QV_LANE_INLINE v8u load8u(const uint32_t* p) {
   return v;
 }
 QV_LANE_INLINE void store8u(uint32_t* p, v8u v) { std::memcpy(p, &v, sizeof v); }
-QV_LANE_INLINE v8f splat(float f) { return v8f{f, f, f, f, f, f, f, f}; }
-QV_LANE_INLINE v8u splatu(uint32_t u) { return v8u{u, u, u, u, u, u, u, u}; }
+// Broadcasts through a shuffle: GCC builds the eight-element initialiser lane by lane.
+typedef float v4f __attribute__((vector_size(16)));
+typedef uint32_t v4u __attribute__((vector_size(16)));
+QV_LANE_INLINE v8f splat(float f) {
+  v4f v = {f};
+  return __builtin_shufflevector(v, v, 0, 0, 0, 0, 0, 0, 0, 0);
+}
+QV_LANE_INLINE v8u splatu(uint32_t u) {
+  v4u v = {u};
+  return __builtin_shufflevector(v, v, 0, 0, 0, 0, 0, 0, 0, 0);
+}
 
 // Clamp to 0..1; NaN becomes 0.
 QV_LANE_INLINE v8f sat8(v8f v) {
@@ -78,16 +87,14 @@ QV_LANE_INLINE v8u depth_codes8(v8f z, uint32_t max) {
   return (v8u)(i - (v8i)(v - __builtin_convertvector(i, v8f) >= splat(0.5f)));  // true is -1
 }
 
-// A lane mask vector as one bit per lane.
+// A lane mask vector (lanes all ones or zero) as one bit per lane: the sign bits of its two halves.
 QV_LANE_INLINE uint32_t lane_mask8(v8i m) {
-  uint32_t r = 0;
-  for (int l = 0; l < 8; ++l) r |= uint32_t(m[l] & 1) << l;
-  return r;
+  v4f lo = (v4f)__builtin_shufflevector(m, m, 0, 1, 2, 3), hi = (v4f)__builtin_shufflevector(m, m, 4, 5, 6, 7);
+  return uint32_t(__builtin_ia32_movmskps(lo)) | (uint32_t(__builtin_ia32_movmskps(hi)) << 4);
 }
 
 // A 4 x 2 block of packed values in lane order (two 2 x 2 quads) from rows r0 and r1 of
 // four values each, and back: two row loads and stores with shuffles instead of eight.
-typedef uint32_t v4u __attribute__((vector_size(16)));
 QV_LANE_INLINE v8u load_block(const uint32_t* r0, const uint32_t* r1) {
   v4u a, b;
   std::memcpy(&a, r0, sizeof a);

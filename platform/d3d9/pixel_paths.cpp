@@ -33,9 +33,37 @@ QV_LANE_INLINE void store_lanes(uint32_t* base, size_t width, int x, int y, uint
     if ((mask >> l) & 1) base[size_t(y + kLaneDy[l]) * width + size_t(x + kLaneDx[l])] = v[l];
 }
 
-// The stage's operation on two arguments, saturated (as the combiner does).
-QV_LANE_INLINE v8f stage_op(uint8_t op, v8f x, v8f y) {
-  return sat8(op == D3DTOP_MODULATE ? x * y : op == D3DTOP_SELECTARG1 ? x : y);
+// What the stage computes for a channel, decided once per triangle: the diffuse colour, the
+// texture, 1 (a texture argument without a texture) or a product of two of them.
+enum StageResult { kDiffuse, kTexture, kOne, kDiffuseTexture, kDiffuseDiffuse, kTextureTexture };
+
+StageResult stage_result(uint8_t op, uint8_t arg1, uint8_t arg2, bool has_texture) {
+  auto source = [&](uint8_t a) { return a == D3DTA_TEXTURE ? (has_texture ? kTexture : kOne) : kDiffuse; };
+  StageResult x = source(arg1), y = source(arg2);
+  if (op == D3DTOP_SELECTARG1) return x;
+  if (op != D3DTOP_MODULATE) return y;
+  // Products are exact in either order, and a factor of 1 changes nothing that saturation keeps.
+  if (x == kOne) return y;
+  if (y == kOne || x == y) return x == kDiffuse ? (y == kOne ? kDiffuse : kDiffuseDiffuse)
+                                                : (y == kOne ? kTexture : kTextureTexture);
+  return kDiffuseTexture;
+}
+
+QV_LANE_INLINE v8f stage_value(StageResult r, const v8f* dif, const v8f* tex, int c) {
+  switch (r) {
+    case kDiffuse:
+      return dif[c];
+    case kTexture:
+      return tex[c];
+    case kOne:
+      return splat(1.0f);
+    case kDiffuseTexture:
+      return tex[c] * dif[c];
+    case kDiffuseDiffuse:
+      return dif[c] * dif[c];
+    default:
+      return tex[c] * tex[c];
+  }
 }
 
 template <bool Avx2, int Tex, int Blend, bool Depth>
@@ -64,6 +92,10 @@ QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color
   if (Tex != kNoTexture) level = LevelSampler(g, std::min(g.sampler.max_level, g.texture.levels - 1));
   const bool linear = g.sampler.mag == D3DTEXF_LINEAR || g.sampler.mag >= D3DTEXF_ANISOTROPIC;
   const bool alpha_test = s.alpha_test;
+  const bool has_texture = Tex != kNoTexture;
+  const StageResult color_result = stage_result(g.color_op, g.color_arg[1], g.color_arg[2], has_texture);
+  const bool alpha_disabled = g.alpha_op == D3DTOP_DISABLE;
+  const StageResult alpha_result = stage_result(g.alpha_op, g.alpha_arg[1], g.alpha_arg[2], has_texture);
 
   // Depth: the centre depth plus the zero offsets of one sample, then the bias (same operations as the general path).
   const float dz_x = ts.z.fx * 0.0f, dz_y = ts.z.fy * 0.0f;
@@ -128,13 +160,9 @@ QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color
       v8f v = coord.constant ? splat(coord.value[1]) : eval8(coord.plane[1], vdx, vdy) * vw;
       sample8<Avx2>(level, linear, false, u, v, tex);
     }
-    auto arg = [&](uint8_t a, int c) __attribute__((always_inline)) {
-      if (a == D3DTA_TEXTURE) return Tex != kNoTexture ? tex[c] : splat(1.0f);
-      return dif[c];
-    };
     v8f src[4];
-    for (int c = 0; c < 3; ++c) src[c] = stage_op(g.color_op, arg(g.color_arg[1], c), arg(g.color_arg[2], c));
-    v8f alpha = g.alpha_op == D3DTOP_DISABLE ? dif[3] : stage_op(g.alpha_op, arg(g.alpha_arg[1], 3), arg(g.alpha_arg[2], 3));
+    for (int c = 0; c < 3; ++c) src[c] = sat8(stage_value(color_result, dif, tex, c));
+    v8f alpha = alpha_disabled ? dif[3] : sat8(stage_value(alpha_result, dif, tex, 3));
     src[3] = sat8(alpha);
 
     if (alpha_test) {

@@ -222,9 +222,21 @@ QV_LANE_INLINE void walk_blocks(const TriangleSetup& ts, unsigned eval_samples, 
       }
     }
     if (ul > ur) continue;
+    // Blocks inside [full_lo, full_hi] are covered in both rows for every sample.
+    int full_lo = INT32_MIN, full_hi = INT32_MAX;
+    for (int row = 0; row < 2; ++row)
+      for (unsigned smp = 0; smp < eval_samples; ++smp) {
+        full_lo = std::max(full_lo, left[row][smp]);
+        full_hi = std::min(full_hi, right[row][smp]);
+      }
     for (int x = ul & ~1; x <= ur; x += 4) {
       uint32_t cover[kMaxSamples] = {};
       uint32_t live = 0;
+      if (x >= full_lo && x + 3 <= full_hi) {
+        for (unsigned smp = 0; smp < eval_samples; ++smp) cover[smp] = 0xFFu;
+        block(x, y, cover, 0xFFu);
+        continue;
+      }
       for (unsigned smp = 0; smp < eval_samples; ++smp) {
         cover[smp] = kRowLanes.bits[0][span_bits(x, left[0][smp], right[0][smp])] |
                      kRowLanes.bits[1][span_bits(x, left[1][smp], right[1][smp])];
