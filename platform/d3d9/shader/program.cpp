@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/d3d9/lanes.h"
 #include "platform/d3d9/shader/program_form.h"
 #include "platform/d3d9/shader/tokens.h"
 
@@ -232,30 +233,27 @@ struct Machine {
     SampleRequest request;
     request.sampler = in.stage;
     request.coord = &coord;
-    request.ddx = ddx;
-    request.ddy = ddy;
+    if (pixel->derivatives & (1u << in.stage)) {
+      request.ddx = ddx;
+      request.ddy = ddy;
+    }
     request.lod_bias = in.sample_mode == SampleMode::Bias ? coord.c[3] : nullptr;
     // Helper lanes matter too: later dependent reads take derivatives across the quad.
     request.lanes = kAllLanes;
     pixel->sampler->sample(request, &out);
   }
 
-  QV_SHADER_CLONES void run() {
+  // One instruction of any kind, as the translator emitted it.
+  QV_SHADER_INLINE void execute(const Instruction& in) {
     Lanes4 s[3];
     Lanes4 r;
-    for (const Instruction& in : code.code) {
-      int sources = 0;
-      switch (in.op) {
-        case Op::PhaseAlpha:
-          for (int t = 0; t < 6; ++t)
-            for (int l = 0; l < kLanes; ++l) reg[kRegTemp + t].c[3][l] = 0.0f;
-          continue;
-        case Op::Mad: case Op::Lrp: case Op::Cnd: case Op::Cmp: case Op::Dp2add: sources = 3; break;
-        case Op::Add: case Op::Sub: case Op::Mul: case Op::Dp3: case Op::Dp4: case Op::Min: case Op::Max:
-        case Op::Slt: case Op::Sge: case Op::Dst: case Op::Pow: case Op::Crs: case Op::Bem: case Op::Reflect:
-          sources = 2; break;
-        default: sources = 1; break;
+    {
+      if (in.op == Op::PhaseAlpha) {
+        for (int t = 0; t < 6; ++t)
+          for (int l = 0; l < kLanes; ++l) reg[kRegTemp + t].c[3][l] = 0.0f;
+        return;
       }
+      const int sources = source_count(in.op);
       const Lanes4& a = read(in.src[0], s[0]);
       const Lanes4& b = sources > 1 ? read(in.src[1], s[1]) : s[1];
       const Lanes4& c3 = sources > 2 ? read(in.src[2], s[2]) : s[2];
@@ -428,13 +426,253 @@ struct Machine {
             if (k) killed |= 1u << l;
           }
           pixels->killed |= killed;
-          continue;
+          return;
         }
         case Op::PhaseAlpha: break;
       }
 #undef QV_EACH
 #undef QV_SCALAR
       write(in.dst, r);
+    }
+  }
+
+  QV_SHADER_CLONES void run() {
+    for (const Instruction& in : code.code) execute(in);
+  }
+
+  // --- The run form: pre-decoded steps, eight lanes per vector.
+
+  const float* base[kBaseCount] = {};
+
+  void bind_bases() {
+    base[kBaseReg] = &reg[0].c[0][0];
+    base[kBaseInput] = input ? &input[0].c[0][0] : nullptr;
+    base[kBaseTexcoord] = texcoord ? &texcoord[0].c[0][0] : nullptr;
+    base[kBaseConst] = constants ? &constants[0][0] : nullptr;
+    base[kBaseImmediate] = code.immediates.data();
+  }
+
+  // Broadcast of a float (a brace list of eight copies compiles to a chain of inserts).
+  static QV_SHADER_INLINE v8f broadcast(float f) {
+    typedef float v4f __attribute__((vector_size(16)));
+    v4f x;
+    x[0] = f;
+    return __builtin_shufflevector(x, x, 0, 0, 0, 0, 0, 0, 0, 0);
+  }
+  static QV_SHADER_INLINE v8f abs8(v8f x) { return (v8f)((v8u)x & splatu(0x7FFFFFFFu)); }
+
+  // Components `mask` of an operand, swizzled and modified: the same operations as fetch().
+  QV_SHADER_INLINE void operand(const Operand& o, unsigned mask, v8f* v) const {
+    const float* p = base[o.base];
+    if (o.scalar) {
+      for (int c = 0; c < 4; ++c) {
+        if (!(mask & (1u << c))) continue;
+        float x = p[o.offset[c]];
+        if (o.clamp_unit) x = clamp_unit(x);
+        v[c] = broadcast(modify(x, o.modifier));
+      }
+      return;
+    }
+    for (int c = 0; c < 4; ++c)
+      if (mask & (1u << c)) v[c] = load8(p + o.offset[c]);
+    if (o.modifier == tokens::kModNone) return;
+    const v8f half = splat(0.5f), two = splat(2.0f), one = splat(1.0f);
+    for (int c = 0; c < 4; ++c) {
+      if (!(mask & (1u << c))) continue;
+      const v8f x = v[c];
+      switch (o.modifier) {
+        case tokens::kModNeg: v[c] = -x; break;
+        case tokens::kModBias: v[c] = x - half; break;
+        case tokens::kModBiasNeg: v[c] = -(x - half); break;
+        case tokens::kModSign: v[c] = (x - half) * two; break;
+        case tokens::kModSignNeg: v[c] = -((x - half) * two); break;
+        case tokens::kModComplement: v[c] = one - x; break;
+        case tokens::kModX2: v[c] = x * two; break;
+        case tokens::kModX2Neg: v[c] = -(x * two); break;
+        case tokens::kModAbs: v[c] = abs8(x); break;
+        case tokens::kModAbsNeg: v[c] = -abs8(x); break;
+        default: break;
+      }
+    }
+  }
+
+  // As write(): times the scale, clamped as the destination asks, masked components only.
+  QV_SHADER_INLINE void store(const Step& st, const v8f* r) { store(st, st.mask, r); }
+  QV_SHADER_INLINE void store(const Step& st, unsigned mask, const v8f* r) {
+    float* to = &reg[0].c[0][0] + st.dst;
+    const v8f scale = broadcast(st.scale);
+    v8f low = splat(0.0f), high = splat(1.0f);
+    if (st.write == WriteMode::Scale) {
+      for (int c = 0; c < 4; ++c)
+        if (mask & (1u << c)) store8(to + c * kLanes, r[c] * scale);
+      return;
+    }
+    if (st.write == WriteMode::ClampPs1) {
+      low = splat(-8.0f);
+      high = splat(8.0f);
+    }
+    for (int c = 0; c < 4; ++c) {
+      if (!(mask & (1u << c))) continue;
+      v8f v = r[c] * scale;
+      v = v > low ? v : low;
+      store8(to + c * kLanes, v < high ? v : high);
+    }
+  }
+
+  // Component-wise operations compute the written components only; the common masks are
+  // compiled apart so that their component loops unroll without tests.
+  template <StepKind K>
+  QV_SHADER_INLINE void componentwise(const Step& st) {
+    switch (st.mask) {
+      case 0xF: componentwise<K, 0xF>(st); break;
+      case 0x7: componentwise<K, 0x7>(st); break;
+      case 0x8: componentwise<K, 0x8>(st); break;
+      default: componentwise<K, 0>(st); break;
+    }
+  }
+  template <StepKind K, unsigned Mask>
+  QV_SHADER_INLINE void componentwise(const Step& st) {
+    v8f a[4], b[4], d[4], r[4];
+    const unsigned m = Mask ? Mask : st.mask;
+    operand(st.src[0], m, a);
+    if constexpr (K != StepKind::Mov && K != StepKind::Abs) operand(st.src[1], m, b);
+    if constexpr (K == StepKind::Mad || K == StepKind::Lrp || K == StepKind::Cnd || K == StepKind::Cmp)
+      operand(st.src[2], m, d);
+    for (int c = 0; c < 4; ++c) {
+      if (!(m & (1u << c))) continue;
+      if constexpr (K == StepKind::Mov) r[c] = a[c];
+      if constexpr (K == StepKind::Abs) r[c] = abs8(a[c]);
+      if constexpr (K == StepKind::Add) r[c] = a[c] + b[c];
+      if constexpr (K == StepKind::Sub) r[c] = a[c] - b[c];
+      if constexpr (K == StepKind::Mul) r[c] = a[c] * b[c];
+      if constexpr (K == StepKind::Min) r[c] = a[c] < b[c] ? a[c] : b[c];
+      if constexpr (K == StepKind::Max) r[c] = a[c] >= b[c] ? a[c] : b[c];
+      if constexpr (K == StepKind::Slt) r[c] = a[c] < b[c] ? splat(1.0f) : splat(0.0f);
+      if constexpr (K == StepKind::Sge) r[c] = a[c] >= b[c] ? splat(1.0f) : splat(0.0f);
+      if constexpr (K == StepKind::Mad) r[c] = a[c] * b[c] + d[c];
+      if constexpr (K == StepKind::Lrp) r[c] = a[c] * b[c] + (splat(1.0f) - a[c]) * d[c];
+      if constexpr (K == StepKind::Cnd) r[c] = a[c] > splat(0.5f) ? b[c] : d[c];
+      if constexpr (K == StepKind::Cmp) r[c] = a[c] >= splat(0.0f) ? b[c] : d[c];
+    }
+    store(st, m, r);
+  }
+
+  // Operations with one result replicated to every component.
+  template <StepKind K>
+  QV_SHADER_INLINE void replicated(const Step& st) {
+    v8f a[4], b[4], v;
+    if constexpr (K == StepKind::Dp3 || K == StepKind::Dp4 || K == StepKind::Dp2add) {
+      const unsigned m = K == StepKind::Dp4 ? 0xF : K == StepKind::Dp3 ? 0x7 : 0x3;
+      operand(st.src[0], m, a);
+      operand(st.src[1], m, b);
+      v = a[0] * b[0] + a[1] * b[1];
+      if constexpr (K == StepKind::Dp2add) {
+        v8f d[4];
+        operand(st.src[2], 1, d);
+        v = v + d[0];
+      }
+      if constexpr (K != StepKind::Dp2add) v = v + a[2] * b[2];
+      if constexpr (K == StepKind::Dp4) v = v + a[3] * b[3];
+    } else {
+      const v8f zero = splat(0.0f), one = splat(1.0f), inf = splat(kInf);
+      operand(st.src[0], 8, a);
+      v8f x = a[3];
+      if constexpr (K == StepKind::Rsq) {
+        x = abs8(x);
+        alignas(32) float root[kLanes];
+        store8(root, x);
+        for (int l = 0; l < kLanes; l += 4) _mm_store_ps(root + l, _mm_sqrt_ps(_mm_load_ps(root + l)));
+        v = one / load8(root);
+      } else {
+        v = one / x;
+      }
+      v = x == one ? one : v;
+      v = x == zero ? inf : v;
+    }
+    const v8f r[4] = {v, v, v, v};
+    store(st, r);
+  }
+
+  QV_SHADER_INLINE void sample_step(const Step& st) {
+    const Operand& a = st.src[0];
+    int divisor = -1;
+    if (st.sample_mode == SampleMode::Project) divisor = 3;
+    if (st.sample_mode == SampleMode::StageProjected && pixel->stage[st.stage].projected)
+      divisor = pixel->stage[st.stage].projected_component & 3;
+    Lanes4 local;
+    const Lanes4* coord = reinterpret_cast<const Lanes4*>(base[a.base] + a.offset[0]);
+    if (!st.coord_in_place || divisor >= 0) {
+      v8f v[4];
+      operand(a, 0xF, v);
+      for (int c = 0; c < 4; ++c) store8(local.c[c], v[c]);
+      if (divisor >= 0) {
+        for (int l = 0; l < kLanes; ++l) {
+          float w = local.c[divisor][l];
+          for (int c = 0; c < 3; ++c)
+            if (c != divisor) local.c[c][l] /= w;
+        }
+      }
+      coord = &local;
+    }
+    v8f r[4];
+    if (!pixel->sampler) {
+      r[0] = r[1] = r[2] = splat(0.0f);
+      r[3] = splat(1.0f);
+      store(st, r);
+      return;
+    }
+    SampleRequest request;
+    request.sampler = st.stage;
+    request.coord = coord;
+    // Derivatives across each 2 x 2 quad (lanes 4q + 0, 1 the top row), when the sampler uses them.
+    alignas(32) float ddx[2][kLanes], ddy[2][kLanes];
+    if (pixel->derivatives & (1u << st.stage)) {
+      for (int c = 0; c < 2; ++c) {
+        const v8f v = load8(coord->c[c]);
+        store8(ddx[c], __builtin_shufflevector(v, v, 1, 1, 3, 3, 5, 5, 7, 7) -
+                           __builtin_shufflevector(v, v, 0, 0, 2, 2, 4, 4, 6, 6));
+        store8(ddy[c], __builtin_shufflevector(v, v, 2, 3, 2, 3, 6, 7, 6, 7) -
+                           __builtin_shufflevector(v, v, 0, 1, 0, 1, 4, 5, 4, 5));
+      }
+      request.ddx = ddx;
+      request.ddy = ddy;
+    }
+    request.lod_bias = st.sample_mode == SampleMode::Bias ? coord->c[3] : nullptr;
+    request.lanes = kAllLanes;  // helper lanes matter too: later dependent reads take derivatives
+    Lanes4 out;
+    pixel->sampler->sample(request, &out);
+    for (int c = 0; c < 4; ++c) r[c] = load8(out.c[c]);
+    store(st, r);
+  }
+
+  // Out of line, so that the general interpreter's frame stays out of the steps' loop.
+  QV_SHADER_CLONES __attribute__((noinline)) void general(const Instruction& in) { execute(in); }
+
+  QV_SHADER_CLONES void run_steps() {
+    bind_bases();
+    for (const Step& st : code.steps) {
+      switch (st.kind) {
+        case StepKind::General: general(code.code[st.instruction]); break;
+        case StepKind::Mov: componentwise<StepKind::Mov>(st); break;
+        case StepKind::Add: componentwise<StepKind::Add>(st); break;
+        case StepKind::Sub: componentwise<StepKind::Sub>(st); break;
+        case StepKind::Mul: componentwise<StepKind::Mul>(st); break;
+        case StepKind::Mad: componentwise<StepKind::Mad>(st); break;
+        case StepKind::Min: componentwise<StepKind::Min>(st); break;
+        case StepKind::Max: componentwise<StepKind::Max>(st); break;
+        case StepKind::Slt: componentwise<StepKind::Slt>(st); break;
+        case StepKind::Sge: componentwise<StepKind::Sge>(st); break;
+        case StepKind::Abs: componentwise<StepKind::Abs>(st); break;
+        case StepKind::Lrp: componentwise<StepKind::Lrp>(st); break;
+        case StepKind::Cnd: componentwise<StepKind::Cnd>(st); break;
+        case StepKind::Cmp: componentwise<StepKind::Cmp>(st); break;
+        case StepKind::Dp3: replicated<StepKind::Dp3>(st); break;
+        case StepKind::Dp4: replicated<StepKind::Dp4>(st); break;
+        case StepKind::Dp2add: replicated<StepKind::Dp2add>(st); break;
+        case StepKind::Rcp: replicated<StepKind::Rcp>(st); break;
+        case StepKind::Rsq: replicated<StepKind::Rsq>(st); break;
+        case StepKind::Sample: sample_step(st); break;
+      }
     }
   }
 };
@@ -455,23 +693,24 @@ void clear_used(Machine& m) {
   for (; used; used &= used - 1) fill(m.reg[__builtin_ctzll(used)], 0, 0, 0, 0);
 }
 
-}  // namespace
+// Presets for the run form: zero for temporaries and scratch, the documented defaults for
+// vertex outputs, the interpolated depth for oDepth.
+void preset(Machine& m, const float* depth) {
+  for (uint64_t regs = m.code.regs_preset; regs; regs &= regs - 1) {
+    int r = __builtin_ctzll(regs);
+    if (r == kRegPixelDepth) {
+      memcpy(m.reg[r].c[0], depth, sizeof(float) * kLanes);
+    } else if (r >= kRegColorOut && r < kRegColorOut + 2) {
+      fill(m.reg[r], 1, 1, 1, 1);
+    } else if (r >= kRegTexcoordOut && r < kRegTexcoordOut + kTexcoords) {
+      fill(m.reg[r], 0, 0, 0, 1);
+    } else {
+      fill(m.reg[r], 0, 0, 0, 0);
+    }
+  }
+}
 
-Program::Program(std::unique_ptr<Translated> code) : code_(std::move(code)) {}
-Program::~Program() = default;
-const ProgramInfo& Program::info() const { return code_->info; }
-
-void Program::run_vertices(const float (*constants)[4], VertexLanes& io) const {
-  Machine m(*code_);
-  clear_used(m);
-  fill(m.reg[kRegPosition], 0, 0, 0, 0);
-  fill(m.reg[kRegFog], 0, 0, 0, 0);
-  fill(m.reg[kRegPointSize], 0, 0, 0, 0);
-  for (int i = 0; i < 2; ++i) fill(m.reg[kRegColorOut + i], 1, 1, 1, 1);
-  for (int i = 0; i < kTexcoords; ++i) fill(m.reg[kRegTexcoordOut + i], 0, 0, 0, 1);
-  m.input = io.input;
-  m.constants = constants;
-  m.run();
+void vertex_outputs(const Machine& m, VertexLanes& io) {
   io.position = m.reg[kRegPosition];
   io.color[0] = m.reg[kRegColorOut];
   io.color[1] = m.reg[kRegColorOut + 1];
@@ -480,23 +719,72 @@ void Program::run_vertices(const float (*constants)[4], VertexLanes& io) const {
   memcpy(io.point_size, m.reg[kRegPointSize].c[0], sizeof io.point_size);
 }
 
-void Program::run_pixels(const PixelContext& context, PixelLanes& io) const {
-  Machine m(*code_);
-  const Translated& t = *code_;
-  clear_used(m);
-  fill(m.reg[kRegPixelColor], 0, 0, 0, 0);
-  for (int l = 0; l < kLanes; ++l) m.reg[kRegPixelDepth].c[0][l] = io.depth[l];
+void pixel_outputs(const Machine& m, PixelLanes& io) {
+  const Translated& t = m.code;
+  const Lanes4& result = t.info.major >= 2 ? m.reg[kRegPixelColor] : m.reg[kRegTemp];
+  for (int c = 0; c < 4; ++c) scale_clamp_lanes(io.out_color.c[c], result.c[c], 1.0f, 0.0f, 1.0f);
+  if (t.info.writes_depth)
+    for (int l = 0; l < kLanes; ++l) io.depth[l] = saturate(m.reg[kRegPixelDepth].c[0][l]);
+}
+
+// A run presets the registers it needs (the run form knows which; the general interpreter
+// presets every register the program touches and every output).
+void run_vertex_program(const Translated& code, const float (*constants)[4], VertexLanes& io, bool reference) {
+  Machine m(code);
+  if (reference) {
+    clear_used(m);
+    fill(m.reg[kRegPosition], 0, 0, 0, 0);
+    fill(m.reg[kRegFog], 0, 0, 0, 0);
+    fill(m.reg[kRegPointSize], 0, 0, 0, 0);
+    for (int i = 0; i < 2; ++i) fill(m.reg[kRegColorOut + i], 1, 1, 1, 1);
+    for (int i = 0; i < kTexcoords; ++i) fill(m.reg[kRegTexcoordOut + i], 0, 0, 0, 1);
+  } else {
+    preset(m, nullptr);
+  }
+  m.input = io.input;
+  m.constants = constants;
+  if (reference) m.run();
+  else m.run_steps();
+  vertex_outputs(m, io);
+}
+
+void run_pixel_program(const Translated& code, const PixelContext& context, PixelLanes& io, bool reference) {
+  Machine m(code);
+  if (reference) {
+    clear_used(m);
+    fill(m.reg[kRegPixelColor], 0, 0, 0, 0);
+    for (int l = 0; l < kLanes; ++l) m.reg[kRegPixelDepth].c[0][l] = io.depth[l];
+  } else {
+    preset(m, io.depth);
+  }
   m.input = io.color;
   m.texcoord = io.texcoord;
   m.constants = context.constants;
   m.pixel = &context;
   m.pixels = &io;
   io.killed = 0;
-  m.run();
-  const Lanes4& result = t.info.major >= 2 ? m.reg[kRegPixelColor] : m.reg[kRegTemp];
-  for (int c = 0; c < 4; ++c) scale_clamp_lanes(io.out_color.c[c], result.c[c], 1.0f, 0.0f, 1.0f);
-  if (t.info.writes_depth)
-    for (int l = 0; l < kLanes; ++l) io.depth[l] = saturate(m.reg[kRegPixelDepth].c[0][l]);
+  if (reference) m.run();
+  else m.run_steps();
+  pixel_outputs(m, io);
+}
+
+}  // namespace
+
+Program::Program(std::unique_ptr<Translated> code) : code_(std::move(code)) { plan_steps(*code_); }
+Program::~Program() = default;
+const ProgramInfo& Program::info() const { return code_->info; }
+
+void Program::run_vertices(const float (*constants)[4], VertexLanes& io) const {
+  run_vertex_program(*code_, constants, io, false);
+}
+void Program::run_pixels(const PixelContext& context, PixelLanes& io) const {
+  run_pixel_program(*code_, context, io, false);
+}
+void Program::run_vertices_reference(const float (*constants)[4], VertexLanes& io) const {
+  run_vertex_program(*code_, constants, io, true);
+}
+void Program::run_pixels_reference(const PixelContext& context, PixelLanes& io) const {
+  run_pixel_program(*code_, context, io, true);
 }
 
 }  // namespace platform::d3d9::shader

@@ -21,6 +21,18 @@ enum class Op : uint8_t {
   PhaseAlpha, // alpha of every temporary is lost at the ps_1_4 phase marker
 };
 
+// Sources an operation reads (src[0] .. src[n - 1]).
+constexpr int source_count(Op op) {
+  switch (op) {
+    case Op::PhaseAlpha: return 0;
+    case Op::Mad: case Op::Lrp: case Op::Cnd: case Op::Cmp: case Op::Dp2add: return 3;
+    case Op::Add: case Op::Sub: case Op::Mul: case Op::Dp3: case Op::Dp4: case Op::Min: case Op::Max:
+    case Op::Slt: case Op::Sge: case Op::Dst: case Op::Pow: case Op::Crs: case Op::Bem: case Op::Reflect:
+      return 2;
+    default: return 1;
+  }
+}
+
 // Where a source reads from.
 enum class File : uint8_t {
   Reg,        // interpreter-local registers (temporaries, ps_1_x texture registers, outputs, scratch)
@@ -72,6 +84,41 @@ struct Instruction {
   Source src[3];
 };
 
+// The run form: each instruction of the common kinds pre-decoded once into a step whose
+// operands are resolved to float offsets, so the interpreter loop only loads, computes and
+// stores. Other instructions run through the general interpreter (StepKind::General).
+enum class StepKind : uint8_t {
+  General, Mov, Add, Sub, Mul, Mad, Min, Max, Slt, Sge, Abs, Lrp, Cnd, Cmp, Dp3, Dp4, Dp2add, Rcp, Rsq,
+  Sample,
+};
+
+// Operand bases of the run form.
+enum Base : uint8_t { kBaseReg, kBaseInput, kBaseTexcoord, kBaseConst, kBaseImmediate, kBaseCount };
+
+struct Operand {
+  uint8_t base = kBaseReg;
+  bool scalar = false;      // a four-float register (constant) whose components are broadcast
+  bool clamp_unit = false;  // ps_1_x constants read clamped to -1..1
+  uint8_t modifier = 0;     // tokens::SourceModifier (never _dz / _dw)
+  uint16_t offset[4] = {};  // float offset of each swizzled component from the base
+};
+
+// How a step's result is stored: times the scale, then clamped as the destination asks.
+enum class WriteMode : uint8_t { Scale, Saturate, ClampPs1 };
+
+struct Step {
+  StepKind kind = StepKind::General;
+  uint8_t mask = 0xF;
+  WriteMode write = WriteMode::Scale;
+  uint8_t stage = 0;
+  SampleMode sample_mode = SampleMode::Plain;
+  bool coord_in_place = false;  // Sample: the coordinates are a register read as it is
+  uint16_t instruction = 0;     // index into Translated::code
+  uint16_t dst = 0;             // float offset of the destination in the local registers
+  float scale = 1.0f;
+  Operand src[3];
+};
+
 struct Translated {
   ProgramInfo info;
   std::vector<Instruction> code;
@@ -79,6 +126,12 @@ struct Translated {
   std::vector<int16_t> defined_const;   // per device constant: immediate index or -1
   int const_count = 0;                  // device constant registers the model reads
   uint64_t regs_used = 0;               // bit n: local register n is read or written
+  // Run form (built by plan_steps).
+  std::vector<Step> steps;
+  uint64_t regs_preset = 0;  // local registers read before the program writes all they need
 };
+
+// Builds the run form of a translated program and what each run must preset.
+void plan_steps(Translated& code);
 
 }  // namespace platform::d3d9::shader

@@ -97,7 +97,8 @@ struct PixelLanes {
 };
 
 // One texture read for all lanes. Coordinates are final (projected already for texldp and
-// projected ps_1_x reads); derivatives are per lane, in texture-coordinate units per pixel.
+// projected ps_1_x reads); derivatives are per lane, in texture-coordinate units per pixel,
+// and null where PixelContext::derivatives says the sampler does not use them.
 struct SampleRequest {
   unsigned sampler = 0;        // ps_1_x: texture stage = tN register; ps_2_0: sN
   const Lanes4* coord = nullptr;        // u, v, w, q per lane
@@ -127,6 +128,9 @@ struct StageParameters {
 struct PixelContext {
   const float (*constants)[4] = nullptr;  // kPixelConstants device registers
   const TextureSampler* sampler = nullptr;
+  // Samplers whose reads use texture derivatives (bit n: sampler n); the others are sampled
+  // without them (SampleRequest::ddx and ddy null).
+  uint16_t derivatives = 0xFFFF;
   StageParameters stage[8];
 };
 
@@ -145,6 +149,11 @@ class Program {
   // precedence over them, without changing them.
   void run_vertices(const float (*constants)[4], VertexLanes& io) const;
   void run_pixels(const PixelContext& context, PixelLanes& io) const;
+
+  // The same runs with every instruction through the general interpreter, as a reference
+  // for the pre-decoded form (tests compare the two).
+  void run_vertices_reference(const float (*constants)[4], VertexLanes& io) const;
+  void run_pixels_reference(const PixelContext& context, PixelLanes& io) const;
 
  private:
   std::unique_ptr<Translated> code_;

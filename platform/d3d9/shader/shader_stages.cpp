@@ -99,8 +99,11 @@ void configure_pixel_program(const shader::Program& program, const float (*const
   context.constants = reinterpret_cast<const float(*)[4]>(state.pixel_constants.data());
   state.pixel_sampler = std::make_shared<StageSampler>(state);
   context.sampler = state.pixel_sampler.get();
+  // Only mipmapped or min/mag-differing samplers take a level of detail from derivatives.
+  context.derivatives = 0;
   for (int i = 0; i < kStages; ++i) {
     const StageSetup& st = state.stage[i];
+    if (st.has_texture && st.sampler.needs_lod()) context.derivatives |= uint16_t(1u << i);
     shader::StageParameters& p = context.stage[i];
     std::memcpy(p.bump_matrix, st.bump, sizeof p.bump_matrix);
     p.luminance_scale = st.lum_scale;
