@@ -452,13 +452,6 @@ struct Machine {
     base[kBaseImmediate] = code.immediates.data();
   }
 
-  // Broadcast of a float (a brace list of eight copies compiles to a chain of inserts).
-  static QV_SHADER_INLINE v8f broadcast(float f) {
-    typedef float v4f __attribute__((vector_size(16)));
-    v4f x;
-    x[0] = f;
-    return __builtin_shufflevector(x, x, 0, 0, 0, 0, 0, 0, 0, 0);
-  }
   static QV_SHADER_INLINE v8f abs8(v8f x) { return (v8f)((v8u)x & splatu(0x7FFFFFFFu)); }
 
   // Components `mask` of an operand, swizzled and modified: the same operations as fetch().
@@ -469,7 +462,7 @@ struct Machine {
         if (!(mask & (1u << c))) continue;
         float x = p[o.offset[c]];
         if (o.clamp_unit) x = clamp_unit(x);
-        v[c] = broadcast(modify(x, o.modifier));
+        v[c] = splat(modify(x, o.modifier));
       }
       return;
     }
@@ -500,7 +493,7 @@ struct Machine {
   QV_SHADER_INLINE void store(const Step& st, const v8f* r) { store(st, st.mask, r); }
   QV_SHADER_INLINE void store(const Step& st, unsigned mask, const v8f* r) {
     float* to = &reg[0].c[0][0] + st.dst;
-    const v8f scale = broadcast(st.scale);
+    const v8f scale = splat(st.scale);
     v8f low = splat(0.0f), high = splat(1.0f);
     if (st.write == WriteMode::Scale) {
       for (int c = 0; c < 4; ++c)
