@@ -43,7 +43,8 @@ class Device final : public IDirect3DDevice9 {
 
   // Draws everything queued (before a CPU read or write of a resource).
   void finish_rendering();
-  // The last presented, resolved frame (rows of 0xAARRGGBB).
+  // The last presented, resolved frame (rows of 0xAARRGGBB), where Present keeps one: with
+  // more than one sample per pixel, or when asked to (keep_presented_frames).
   const std::vector<uint32_t>& last_frame() const { return last_frame_; }
   // Resolves a colour surface to one value per pixel.
   void resolve(Surface* surface, std::vector<uint32_t>& out);
@@ -51,7 +52,7 @@ class Device final : public IDirect3DDevice9 {
   // Whether Present keeps a copy of the frame for last_frame (windowless test devices do).
   void keep_presented_frames(bool keep) { keep_presented_frames_ = keep; }
   // Test hook: rebuild the whole draw state at every draw instead of what changed.
-  void rebuild_state_every_draw(bool rebuild) { full_snapshots_ = rebuild; }
+  void rebuild_state_every_draw(bool rebuild) { rebuild_every_draw_ = rebuild; }
 
   // IUnknown
   HRESULT QueryInterface(REFIID riid, void** object) override;
@@ -132,11 +133,13 @@ class Device final : public IDirect3DDevice9 {
   enum Dirty : uint32_t {
     kDirtyTargets = 1u << 0,       // targets and viewport
     kDirtyStages = 1u << 1,        // texture stages, textures, samplers, shaders
-    kDirtyRender = 1u << 2,        // render states of the pixel pipeline
-    kDirtyConstants = 1u << 3,     // pixel shader constants: a new state, nothing to rebuild
-    kDirtyTransforms = 1u << 4,    // matrices of the fixed-function vertex stage
-    kDirtyVertexStates = 1u << 5,  // its other inputs
-    kDirtyAll = (1u << 6) - 1,
+    kDirtyRender = 1u << 2,        // other render states of the pixel pipeline (fog, shading)
+    kDirtyDepth = 1u << 3,         // alpha test, depth and stencil
+    kDirtyBlend = 1u << 4,         // blending and the colour write
+    kDirtyConstants = 1u << 5,     // pixel shader constants: a new state, nothing to rebuild
+    kDirtyTransforms = 1u << 6,    // matrices of the fixed-function vertex stage
+    kDirtyVertexStates = 1u << 7,  // its other inputs
+    kDirtyAll = (1u << 8) - 1,
   };
   void set_defaults();
   void reset_viewport();
@@ -145,6 +148,8 @@ class Device final : public IDirect3DDevice9 {
   void update_target_state(DrawState& s) const;
   void update_stage_state(DrawState& s);
   void update_render_state(DrawState& s) const;
+  void update_depth_state(DrawState& s) const;
+  void update_blend_state(DrawState& s) const;
   // The state of the next draw: the last one while nothing changed in the batch, else a
   // state of the recording batch assigned from the tracked one.
   const DrawState* draw_state();
@@ -175,7 +180,7 @@ class Device final : public IDirect3DDevice9 {
   uint32_t dirty_ = kDirtyAll;
   const DrawState* cached_state_ = nullptr;
   uint64_t cached_batch_ = 0;
-  bool full_snapshots_ = false;
+  bool rebuild_every_draw_ = false;
   DrawState tracked_;                    // the device's state as the pipeline reads it
   Texture* stage_texture_[kStages] = {};  // the texture each stage of tracked_ samples
   bool samples_target_ = false;          // a stage samples the render target

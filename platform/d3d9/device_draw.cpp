@@ -75,6 +75,8 @@ ClipVertex lerp_vertex(const ClipVertex& a, const ClipVertex& b, float t) {
   return r;
 }
 
+uint8_t clamp_u8(DWORD v) { return uint8_t(std::min<DWORD>(v, 255)); }
+
 int32_t snap(float v) {
   float s = v * float(1 << kSubpixelBits);
   if (!(s > -2.0e9f)) return INT32_MIN / 2;
@@ -319,7 +321,10 @@ void Device::update_render_state(DrawState& s) const {
   float fc[4];
   unpack_color(rs[D3DRS_FOGCOLOR], fc);
   std::memcpy(s.fog_color, fc, 12);
+}
 
+void Device::update_depth_state(DrawState& s) const {
+  const DWORD* rs = render_states_;
   s.alpha_test = rs[D3DRS_ALPHATESTENABLE] != 0;
   s.alpha_func = uint8_t(std::min<DWORD>(rs[D3DRS_ALPHAFUNC], 255));
   s.alpha_ref = uint8_t(rs[D3DRS_ALPHAREF] & 0xFF);
@@ -334,27 +339,29 @@ void Device::update_render_state(DrawState& s) const {
   if (!std::isfinite(s.slope_bias)) s.slope_bias = 0;
   s.stencil = have_depth && rs[D3DRS_STENCILENABLE] != 0 && depth_stencil_->has_stencil();
   s.two_sided = rs[D3DRS_TWOSIDEDSTENCILMODE] != 0;
-  auto u8 = [](DWORD v) { return uint8_t(std::min<DWORD>(v, 255)); };
-  s.stencil_func[0] = u8(rs[D3DRS_STENCILFUNC]);
-  s.stencil_fail[0] = u8(rs[D3DRS_STENCILFAIL]);
-  s.stencil_zfail[0] = u8(rs[D3DRS_STENCILZFAIL]);
-  s.stencil_pass[0] = u8(rs[D3DRS_STENCILPASS]);
-  s.stencil_func[1] = u8(rs[D3DRS_CCW_STENCILFUNC]);
-  s.stencil_fail[1] = u8(rs[D3DRS_CCW_STENCILFAIL]);
-  s.stencil_zfail[1] = u8(rs[D3DRS_CCW_STENCILZFAIL]);
-  s.stencil_pass[1] = u8(rs[D3DRS_CCW_STENCILPASS]);
+  s.stencil_func[0] = clamp_u8(rs[D3DRS_STENCILFUNC]);
+  s.stencil_fail[0] = clamp_u8(rs[D3DRS_STENCILFAIL]);
+  s.stencil_zfail[0] = clamp_u8(rs[D3DRS_STENCILZFAIL]);
+  s.stencil_pass[0] = clamp_u8(rs[D3DRS_STENCILPASS]);
+  s.stencil_func[1] = clamp_u8(rs[D3DRS_CCW_STENCILFUNC]);
+  s.stencil_fail[1] = clamp_u8(rs[D3DRS_CCW_STENCILFAIL]);
+  s.stencil_zfail[1] = clamp_u8(rs[D3DRS_CCW_STENCILZFAIL]);
+  s.stencil_pass[1] = clamp_u8(rs[D3DRS_CCW_STENCILPASS]);
   s.stencil_ref = uint8_t(rs[D3DRS_STENCILREF] & 0xFF);
   s.stencil_mask = uint8_t(rs[D3DRS_STENCILMASK] & 0xFF);
   s.stencil_write_mask = uint8_t(rs[D3DRS_STENCILWRITEMASK] & 0xFF);
+}
 
+void Device::update_blend_state(DrawState& s) const {
+  const DWORD* rs = render_states_;
   s.blend = rs[D3DRS_ALPHABLENDENABLE] != 0;
   s.separate_alpha = rs[D3DRS_SEPARATEALPHABLENDENABLE] != 0;
-  s.src_blend = u8(rs[D3DRS_SRCBLEND]);
-  s.dst_blend = u8(rs[D3DRS_DESTBLEND]);
-  s.blend_op = u8(rs[D3DRS_BLENDOP]);
-  s.src_blend_alpha = u8(rs[D3DRS_SRCBLENDALPHA]);
-  s.dst_blend_alpha = u8(rs[D3DRS_DESTBLENDALPHA]);
-  s.blend_op_alpha = u8(rs[D3DRS_BLENDOPALPHA]);
+  s.src_blend = clamp_u8(rs[D3DRS_SRCBLEND]);
+  s.dst_blend = clamp_u8(rs[D3DRS_DESTBLEND]);
+  s.blend_op = clamp_u8(rs[D3DRS_BLENDOP]);
+  s.src_blend_alpha = clamp_u8(rs[D3DRS_SRCBLENDALPHA]);
+  s.dst_blend_alpha = clamp_u8(rs[D3DRS_DESTBLENDALPHA]);
+  s.blend_op_alpha = clamp_u8(rs[D3DRS_BLENDOPALPHA]);
   unpack_color(rs[D3DRS_BLENDFACTOR], s.blend_factor);
   s.write_mask = uint8_t(rs[D3DRS_COLORWRITEENABLE] & 0xF);
   s.multisample = rs[D3DRS_MULTISAMPLEANTIALIAS] != 0;
@@ -381,13 +388,16 @@ void Device::capture_textures(DrawState& s) {
 }
 
 const DrawState* Device::draw_state() {
-  constexpr uint32_t kStateGroups = kDirtyTargets | kDirtyStages | kDirtyRender | kDirtyConstants;
-  if (full_snapshots_) dirty_ |= kDirtyAll;
+  constexpr uint32_t kStateGroups =
+      kDirtyTargets | kDirtyStages | kDirtyRender | kDirtyDepth | kDirtyBlend | kDirtyConstants;
+  if (rebuild_every_draw_) dirty_ |= kDirtyAll;
   if (cached_state_ && !(dirty_ & kStateGroups) && cached_batch_ == renderer_.batch_serial()) return cached_state_;
   DrawState& t = tracked_;
   if (dirty_ & kDirtyTargets) update_target_state(t);
   if (dirty_ & (kDirtyStages | kDirtyTargets)) update_stage_state(t);
-  if (dirty_ & (kDirtyRender | kDirtyTargets)) update_render_state(t);
+  if (dirty_ & kDirtyRender) update_render_state(t);
+  if (dirty_ & (kDirtyDepth | kDirtyTargets)) update_depth_state(t);
+  if (dirty_ & kDirtyBlend) update_blend_state(t);
   dirty_ &= ~kStateGroups;
   // A texture that is also the target: finish drawing into it before reading it (and
   // before taking a state of the recording batch, which the flush recycles).
@@ -416,7 +426,7 @@ void Device::finish_state(DrawState& s) const {
 
 void Device::update_vertex_setup(const DrawState& s, uint32_t dirty) {
   FixedVertexStage::Setup& vs = vertex_setup_;
-  if (full_snapshots_) dirty = kDirtyAll;
+  if (rebuild_every_draw_) dirty = kDirtyAll;
   if (dirty & kDirtyTransforms) {
     vs.world_view = multiply(world_[0], view_);
     vs.world_view_projection = multiply(vs.world_view, projection_);

@@ -170,8 +170,12 @@ std::vector<uint32_t>& Renderer::new_copy() {
 }
 
 void Renderer::recycle(Batch& b) {
-  for (IUnknown* o : b.held) o->Release();
-  b.held.clear();
+  // Taken out first: a release may end an object whose teardown reaches the renderer.
+  std::vector<IUnknown*> held;
+  held.swap(b.held);
+  for (IUnknown* o : held) o->Release();
+  held.clear();
+  if (b.held.empty()) b.held.swap(held);  // keeps the storage
   // Texture copies are as large as a target: keep their memory for one batch only.
   for (size_t i = 0; i < b.used_copies; ++i) std::vector<uint32_t>().swap(b.copies[i]);
   b.used_copies = 0;
