@@ -759,11 +759,13 @@ HRESULT Device::GetPixelShaderConstantF(UINT start, float* data, UINT count) {
 // --- Vertex input
 
 HRESULT Device::SetFVF(DWORD fvf) {
+  if (fvf == fvf_ && !declaration_) return D3D_OK;  // callers often set it before every draw
   FvfLayout layout;
   if (fvf != 0 && !describe_fvf(fvf, &layout)) return D3DERR_INVALIDCALL;
   fvf_ = fvf;
   fvf_layout_ = std::move(layout);
   rebind(declaration_, static_cast<VertexDeclaration*>(nullptr));
+  layout_stale_ = true;
   return D3D_OK;
 }
 
@@ -779,6 +781,7 @@ HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9* decl) {
   rebind(declaration_, d);
   fvf_ = 0;
   fvf_layout_ = FvfLayout();
+  layout_stale_ = true;
   return D3D_OK;
 }
 

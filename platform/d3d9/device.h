@@ -144,7 +144,14 @@ class Device final : public IDirect3DDevice9 {
   void set_defaults();
   void reset_viewport();
   Source stream_source() const;
-  bool build_input(const Source& source, VertexInput& input) const;
+  // The bound declaration or FVF as draws read it, rebuilt after either changes.
+  struct LayoutElement {
+    WORD stream, offset;
+    UINT size;
+    BYTE type, usage, usage_index;
+  };
+  void update_layout();
+  bool build_input(const Source& source, VertexInput& input);
   void update_target_state(DrawState& s) const;
   void update_stage_state(DrawState& s);
   void update_render_state(DrawState& s) const;
@@ -202,6 +209,8 @@ class Device final : public IDirect3DDevice9 {
   float vs_constants_[kVertexConstants][4] = {};
   float ps_constants_[kPixelConstants][4] = {};
   FvfLayout fvf_layout_;                        // the elements SetFVF implies
+  std::vector<LayoutElement> layout_;
+  bool layout_pretransformed_ = false, layout_stale_ = true;
   std::vector<int32_t> screen_of_;              // draw scratch: screen vertex of each clip vertex
   std::vector<uint32_t> clip_index_of_screen_;  // draw scratch: the reverse
   std::vector<uint8_t> screen_ok_;              // draw scratch: screen vertex usable

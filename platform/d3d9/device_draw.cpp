@@ -147,34 +147,35 @@ void record_screen_triangles(DrawRecord& r, D3DPRIMITIVETYPE type, UINT count, u
 
 }  // namespace
 
-bool Device::build_input(const Source& src, VertexInput& input) const {
-  input.elements.clear();
-  input.pretransformed = false;
-  const std::vector<D3DVERTEXELEMENT9>* elements;
-  if (declaration_) {
-    elements = &declaration_->elements;
-  } else {
-    elements = &fvf_layout_.elements;
-    input.pretransformed = fvf_layout_.pretransformed;
+void Device::update_layout() {
+  layout_.clear();
+  const std::vector<D3DVERTEXELEMENT9>& elements = declaration_ ? declaration_->elements : fvf_layout_.elements;
+  layout_pretransformed_ = !declaration_ && fvf_layout_.pretransformed;
+  for (const D3DVERTEXELEMENT9& e : elements) {
+    layout_.push_back(LayoutElement{e.Stream, e.Offset, declaration_type_size(e.Type), e.Type, e.Usage, e.UsageIndex});
+    if (e.Usage == D3DDECLUSAGE_POSITIONT) layout_pretransformed_ = true;
   }
-  input.elements.reserve(elements->size());
-  for (const D3DVERTEXELEMENT9& e : *elements) {
+  layout_stale_ = false;
+}
+
+bool Device::build_input(const Source& src, VertexInput& input) {
+  if (layout_stale_) update_layout();
+  input.elements.clear();
+  input.pretransformed = layout_pretransformed_;
+  for (const LayoutElement& e : layout_) {
     StreamElement se;
-    se.type = e.Type;
-    se.usage = e.Usage;
-    se.usage_index = e.UsageIndex;
-    size_t size = declaration_type_size(e.Type);
-    if (src.data[e.Stream] && src.stride[e.Stream] > 0 && src.size[e.Stream] >= e.Offset + size) {
-      se.base = src.data[e.Stream] + e.Offset;
-      se.stride = src.stride[e.Stream];
-      se.vertex_count = uint32_t((src.size[e.Stream] - e.Offset - size) / se.stride + 1);
-    } else if (src.data[e.Stream] && src.stride[e.Stream] == 0 && src.size[e.Stream] >= e.Offset + size) {
+    se.type = e.type;
+    se.usage = e.usage;
+    se.usage_index = e.usage_index;
+    const uint8_t* data = src.data[e.stream];
+    size_t size = src.size[e.stream];
+    UINT stride = src.stride[e.stream];
+    if (data && size >= e.offset + e.size) {
+      se.base = data + e.offset;
       // Stride 0 repeats the first vertex.
-      se.base = src.data[e.Stream] + e.Offset;
-      se.stride = 0;
-      se.vertex_count = UINT32_MAX;
+      se.stride = stride;
+      se.vertex_count = stride > 0 ? uint32_t((size - e.offset - e.size) / stride + 1) : UINT32_MAX;
     }
-    if (e.Usage == D3DDECLUSAGE_POSITIONT) input.pretransformed = true;
     input.elements.push_back(se);
   }
   return true;
