@@ -85,7 +85,26 @@ QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color
   const bool perspective = !diffuse.constant || (Tex != kNoTexture && !coord.constant);
   // 1/w constant over the triangle: iw + 0 * dx + 0 * dy is iw itself unless iw is -0.
   const bool w_constant = ts.iw.fx == 0.0f && ts.iw.fy == 0.0f && ts.iw.f0 != 0.0f;
-  const float w_value = 1.0f / ts.iw.f0;
+  const v8f w_value = splat(1.0f / ts.iw.f0);
+  // Per-triangle values broadcast once.
+  const Plane8 iw8 = plane8(ts.iw), z8 = plane8(ts.z);
+  const v8f x0 = splat(ts.planes.x0), y0 = splat(ts.planes.y0);
+  Plane8 dif8[4] = {}, coord8[2] = {};
+  v8f dif_value[4] = {}, coord_value[2] = {};
+  for (int c = 0; c < 4; ++c) {
+    if (diffuse.constant)
+      dif_value[c] = splat(diffuse.value[c]);
+    else
+      dif8[c] = plane8(diffuse.plane[c]);
+  }
+  if (Tex != kNoTexture)
+    for (int c = 0; c < 2; ++c) {
+      if (coord.constant)
+        coord_value[c] = splat(coord.value[c]);
+      else
+        coord8[c] = plane8(coord.plane[c]);
+    }
+  const v8i alpha_ref = v8i{} + int(s.alpha_ref);
 
   const StageSetup& g = s.stage[0];
   LevelSampler level;
@@ -98,8 +117,8 @@ QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color
   const StageResult alpha_result = stage_result(g.alpha_op, g.alpha_arg[1], g.alpha_arg[2], has_texture);
 
   // Depth: the centre depth plus the zero offsets of one sample, then the bias (same operations as the general path).
-  const float dz_x = ts.z.fx * 0.0f, dz_y = ts.z.fy * 0.0f;
-  const float bias = s.depth_bias + s.slope_bias * std::max(std::fabs(ts.z.fx), std::fabs(ts.z.fy));
+  const v8f dz_x = splat(ts.z.fx * 0.0f), dz_y = splat(ts.z.fy * 0.0f);
+  const v8f bias = splat(s.depth_bias + s.slope_bias * std::max(std::fabs(ts.z.fx), std::fabs(ts.z.fy)));
   uint32_t* const dbase = Depth ? depth->depth.data() : nullptr;
   const size_t dwidth = Depth ? depth->width : 0;
   const uint32_t dmax = Depth ? depth->depth_max() : 0;
@@ -109,8 +128,8 @@ QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color
   if (!(s.write_mask & 2)) keep_bits |= 0x0000FF00u;
   if (!(s.write_mask & 4)) keep_bits |= 0x000000FFu;
   if (!(s.write_mask & 8)) keep_bits |= 0xFF000000u;
-  const uint32_t force = s.target_alpha_one ? 0xFF000000u : 0u;
   if (s.target_alpha_one) keep_bits &= 0x00FFFFFFu;
+  const v8u force = splatu(s.target_alpha_one ? 0xFF000000u : 0u), keep = splatu(keep_bits);
   uint32_t* const cbase = color->color.data();
   const size_t cwidth = color->width;
 
@@ -124,14 +143,14 @@ QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color
 
   walk_blocks(ts, 1, sample_offsets(1), [&](int x, int y, const uint32_t*, uint32_t mask) __attribute__((always_inline)) {
     const bool inside = x >= rx0 && x + 3 < rx1 && y + 1 < ry1;
-    const v8f vdx = (splat(float(x)) + kLaneDxf) - splat(ts.planes.x0);
-    const v8f vdy = (splat(float(y)) + kLaneDyf) - splat(ts.planes.y0);
+    const v8f vdx = (splat(float(x)) + kLaneDxf) - x0;
+    const v8f vdy = (splat(float(y)) + kLaneDyf) - y0;
 
     uint32_t* d0 = nullptr;
     v8u codes = {}, old_depth = {};
     auto depth_test = [&]() __attribute__((always_inline)) {
-      v8f z = eval8(ts.z, vdx, vdy) + splat(dz_x) + splat(dz_y);
-      codes = depth_codes8(z + splat(bias), dmax);
+      v8f z = eval8(z8, vdx, vdy) + dz_x + dz_y;
+      codes = depth_codes8(z + bias, dmax);
       d0 = dbase + size_t(y) * dwidth + x;
       old_depth = inside ? load_block(d0, d0 + dwidth) : load_lanes(dbase, dwidth, x, y, mask);
       uint32_t pass = lane_mask8(compare_as(s.depth_func, codes, old_depth, v8i{}, ~v8i{})) & mask;
@@ -151,13 +170,13 @@ QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color
 
     // Interpolation and the stage.
     v8f vw = splat(0.0f);
-    if (perspective) vw = w_constant ? splat(w_value) : splat(1.0f) / eval8(ts.iw, vdx, vdy);
+    if (perspective) vw = w_constant ? w_value : splat(1.0f) / eval8(iw8, vdx, vdy);
     v8f dif[4];
-    for (int c = 0; c < 4; ++c) dif[c] = diffuse.constant ? splat(diffuse.value[c]) : eval8(diffuse.plane[c], vdx, vdy) * vw;
-    v8f tex[4];
+    for (int c = 0; c < 4; ++c) dif[c] = diffuse.constant ? dif_value[c] : eval8(dif8[c], vdx, vdy) * vw;
+    v8f tex[4] = {};
     if (Tex != kNoTexture) {
-      v8f u = coord.constant ? splat(coord.value[0]) : eval8(coord.plane[0], vdx, vdy) * vw;
-      v8f v = coord.constant ? splat(coord.value[1]) : eval8(coord.plane[1], vdx, vdy) * vw;
+      v8f u = coord.constant ? coord_value[0] : eval8(coord8[0], vdx, vdy) * vw;
+      v8f v = coord.constant ? coord_value[1] : eval8(coord8[1], vdx, vdy) * vw;
       sample8<Avx2>(level, linear, false, u, v, tex);
     }
     v8f src[4];
@@ -166,8 +185,7 @@ QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color
     src[3] = sat8(alpha);
 
     if (alpha_test) {
-      v8i a = (v8i)bytes8(alpha), ref = v8i{} + int(s.alpha_ref);
-      mask &= lane_mask8(compare_as(s.alpha_func, a, ref, v8i{}, ~v8i{}));
+      mask &= lane_mask8(compare_as(s.alpha_func, (v8i)bytes8(alpha), alpha_ref, v8i{}, ~v8i{}));
       if (Depth && mask) depth_test();
       if (!mask) return;
     }
@@ -187,7 +205,7 @@ QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color
       for (int c = 0; c < 4; ++c) res[c] = Blend == kAlphaBlend ? src[c] * fs + dst[c] * fd : src[c] * fs + dst[c];
       packed = pack8(res[0], res[1], res[2], res[3]);
     }
-    v8u out = (packed & ~splatu(keep_bits)) | (d & splatu(keep_bits)) | splatu(force);
+    v8u out = (packed & ~keep) | (d & keep) | force;
     if (!inside)
       store_lanes(cbase, cwidth, x, y, mask, out);
     else

@@ -46,6 +46,7 @@ struct LevelSampler {
   bool alpha_one = false;
   bool border_mode = false;  // either axis uses the border colour
   uint32_t border = 0;       // packed border colour
+  v8f wf = splat(1.0f), hf = splat(1.0f);  // the size as floats
   LevelSampler() = default;
   LevelSampler(const StageSetup& st, int level) {
     const TextureView& t = st.texture;
@@ -58,6 +59,8 @@ struct LevelSampler {
     border_mode = address_u == D3DTADDRESS_BORDER || address_v == D3DTADDRESS_BORDER;
     const float* b = st.sampler.border;
     border = (to_byte_unit(b[3]) << 24) | (to_byte_unit(b[0]) << 16) | (to_byte_unit(b[1]) << 8) | to_byte_unit(b[2]);
+    wf = splat(float(w));
+    hf = splat(float(h));
   }
 };
 
@@ -122,8 +125,8 @@ QV_LANE_INLINE void sample8(const LevelSampler& L, bool linear, bool srgb, v8f u
   uu = uu == uu ? uu : splat(0.0f);
   vv = vv == vv ? vv : splat(0.0f);
   v8f off = splat(linear ? 0.5f : 0.0f);
-  v8f fx = max8(min8(uu * splat(float(L.w)) - off, splat(1.0e8f)), splat(-1.0e8f));
-  v8f fy = max8(min8(vv * splat(float(L.h)) - off, splat(1.0e8f)), splat(-1.0e8f));
+  v8f fx = max8(min8(uu * L.wf - off, splat(1.0e8f)), splat(-1.0e8f));
+  v8f fy = max8(min8(vv * L.hf - off, splat(1.0e8f)), splat(-1.0e8f));
   v8i tx = __builtin_convertvector(fx, v8i), ty = __builtin_convertvector(fy, v8i);
   tx += (v8i)(__builtin_convertvector(tx, v8f) > fx);  // true is -1: round toward minus infinity
   ty += (v8i)(__builtin_convertvector(ty, v8f) > fy);

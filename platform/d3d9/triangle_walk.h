@@ -19,6 +19,17 @@ inline int64_t floor_div(int64_t a, int64_t b) {  // b > 0
   return (a % b != 0 && a < 0) ? q - 1 : q;
 }
 
+// The same quotient through a double estimate corrected to the exact integer result (the
+// estimate is off by at most one for these magnitudes), avoiding a slow 64-bit division.
+inline int64_t fast_floor_div(int64_t a, int64_t b) {  // b > 0
+  int64_t q = int64_t(std::floor(double(a) / double(b)));
+  if (q * b > a)
+    --q;
+  else if ((q + 1) * b <= a)
+    ++q;
+  return q;
+}
+
 // Lane l of a batch covers pixel (x + kLaneDx[l], y + kLaneDy[l]): two 2 x 2 quads.
 constexpr int kLaneDx[kLanes] = {0, 1, 0, 1, 2, 3, 2, 3};
 constexpr int kLaneDy[kLanes] = {0, 0, 1, 1, 0, 0, 1, 1};
@@ -71,6 +82,13 @@ struct PlaneSetup {
 };
 
 QV_LANE_INLINE v8f eval8(const Plane& p, v8f dx, v8f dy) { return splat(p.f0) + splat(p.fx) * dx + splat(p.fy) * dy; }
+
+// A plane broadcast once per triangle (the same operations as eval8).
+struct Plane8 {
+  v8f f0, fx, fy;
+};
+QV_LANE_INLINE Plane8 plane8(const Plane& p) { return {splat(p.f0), splat(p.fx), splat(p.fy)}; }
+QV_LANE_INLINE v8f eval8(const Plane8& p, v8f dx, v8f dy) { return p.f0 + p.fx * dx + p.fy * dy; }
 
 // One interpolated group of components (a colour, a coordinate set, the fog factor).
 struct AttributeGroup {
@@ -175,10 +193,10 @@ QV_LANE_INLINE void walk_blocks(const TriangleSetup& ts, unsigned eval_samples, 
       int64_t a = ts.A[i] * kOne;
       e.kind = a > 0 ? 1 : a < 0 ? -1 : 0;
       e.m = a > 0 ? a : a < 0 ? -a : 1;
-      e.q = floor_div(k, e.m);
+      e.q = fast_floor_div(k, e.m);
       e.r = k - e.q * e.m;
       int64_t d = ts.B[i] * kOne;
-      e.dq = floor_div(d, e.m);
+      e.dq = fast_floor_div(d, e.m);
       e.dr = d - e.dq * e.m;
     }
   // Spans of the next row: [left, right] pixels inclusive, empty when left > right.
