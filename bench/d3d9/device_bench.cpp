@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/d3d9/pixel_paths.h"
 #include "platform/d3d9/test_seam.h"
 
 namespace {
@@ -223,6 +224,8 @@ int main(int argc, char** argv) {
   if (all != 1 && all != 2 && all != 4 && all != 8) counts.push_back(all);
   // An argument picks one thread count at 1024 x 768 only (for profiling).
   if (argc > 1) counts = {unsigned(std::atoi(argv[1]))};
+  // A third argument "baseline" times the baseline copies of the specialised pixel paths.
+  if (argc > 3 && std::string(argv[3]) == "baseline") platform::d3d9::testing::force_baseline_pixel_path(true);
   for (auto& s : sizes) {
     if (argc > 1 && s[0] != 1024) continue;
     for (unsigned n : counts) {

@@ -66,7 +66,7 @@ QV_LANE_INLINE v8f stage_value(StageResult r, const v8f* dif, const v8f* tex, in
   }
 }
 
-template <bool Avx2, int Tex, int Blend, bool Depth>
+template <int Tex, int Blend, bool Depth>
 QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color, Surface* depth, const TileRect& t) {
   const DrawState& s = *r.state;
   const ScreenVertex* const sv[3] = {&r.screen[p.v[0]], &r.screen[p.v[1]], &r.screen[p.v[2]]};
@@ -177,7 +177,7 @@ QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color
     if (Tex != kNoTexture) {
       v8f u = coord.constant ? coord_value[0] : eval8(coord8[0], vdx, vdy) * vw;
       v8f v = coord.constant ? coord_value[1] : eval8(coord8[1], vdx, vdy) * vw;
-      sample8<Avx2>(level, linear, false, u, v, tex);
+      sample8(level, linear, false, u, v, tex);
     }
     v8f src[4];
     for (int c = 0; c < 3; ++c) src[c] = sat8(stage_value(color_result, dif, tex, c));
@@ -216,12 +216,12 @@ QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color
 template <int Tex, int Blend, bool Depth>
 __attribute__((target("avx2"))) void path_avx2(const DrawRecord& r, const Prim& p, Surface* color, Surface* depth,
                                                const TileRect& t) {
-  draw_fast<true, Tex, Blend, Depth>(r, p, color, depth, t);
+  draw_fast<Tex, Blend, Depth>(r, p, color, depth, t);
 }
 
 template <int Tex, int Blend, bool Depth>
 void path_baseline(const DrawRecord& r, const Prim& p, Surface* color, Surface* depth, const TileRect& t) {
-  draw_fast<false, Tex, Blend, Depth>(r, p, color, depth, t);
+  draw_fast<Tex, Blend, Depth>(r, p, color, depth, t);
 }
 
 // Drawers by [avx2][texture kind][blend kind][depth].

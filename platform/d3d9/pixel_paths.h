@@ -3,7 +3,7 @@
 // transparency blend or additive blending, depth test or none, alpha test or none, one
 // sample, no fog or stencil. Each keeps a block's lanes in registers from interpolation to
 // the write and gives the same pixels as the general path. Every drawer is built for the
-// baseline and for AVX2 (with gathers); the copy is picked per draw state.
+// baseline and for AVX2; the copy is picked per draw state.
 #pragma once
 
 #include <cstdint>

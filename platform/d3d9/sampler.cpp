@@ -66,7 +66,7 @@ inline void sample_level(const StageSetup& st, int level, bool linear, float u, 
 QV_LANE_INLINE void sample_lanes(const StageSetup& st, int level, bool linear, const float* u, const float* v,
                                  float out[4][kLanes]) {
   v8f res[4];
-  sample8<false>(LevelSampler(st, level), linear, st.sampler.srgb, load8(u), load8(v), res);
+  sample8(LevelSampler(st, level), linear, st.sampler.srgb, load8(u), load8(v), res);
   for (int c = 0; c < 4; ++c) store8(out[c], res[c]);
 }
 

@@ -1,9 +1,6 @@
 // Texel addressing, fetching and filtering of one mip level for all lanes in vectors, shared
-// by the sampler and the specialised pixel paths. Avx2 selects hardware gathers; only
-// functions compiled for AVX2 may inline the Avx2 = true forms.
+// by the sampler and the specialised pixel paths.
 #pragma once
-
-#include <immintrin.h>  // declares the gather builtin
 
 #include <cmath>
 
@@ -81,28 +78,22 @@ QV_LANE_INLINE v8i address8(v8i i, int n, uint8_t mode) {
   }
 }
 
-template <bool Avx2>
+// Texels at the given indices. Scalar loads: hardware gathers measured slower on the
+// machines this runs on.
 QV_LANE_INLINE v8u gather8(const uint32_t* base, v8i index) {
-  if constexpr (Avx2) {
-    // The builtin rather than the intrinsic: it is checked where it ends up after inlining.
-    const v8i all = ~v8i{};
-    return (v8u)__builtin_ia32_gathersiv8si(v8i{}, reinterpret_cast<const int*>(base), index, all, 4);
-  } else {
-    v8u p;
-    for (int l = 0; l < kLanes; ++l) p[l] = base[index[l]];
-    return p;
-  }
+  v8u p;
+  for (int l = 0; l < kLanes; ++l) p[l] = base[index[l]];
+  return p;
 }
 
 // Packed texels at addressed (x, y); the border colour where either index is -1. Addressed
 // indices lie inside the level for every lane, dead lanes too.
-template <bool Avx2>
 QV_LANE_INLINE v8u fetch8(const LevelSampler& L, v8i x, v8i y) {
   const v8u alpha = splatu(L.alpha_one ? 0xFF000000u : 0u);
-  if (!L.border_mode) return gather8<Avx2>(L.texels, y * L.w + x) | alpha;
+  if (!L.border_mode) return gather8(L.texels, y * L.w + x) | alpha;
   const v8i zero = {0, 0, 0, 0, 0, 0, 0, 0};
   v8i outside = (x < zero) | (y < zero);
-  v8u p = gather8<Avx2>(L.texels, ~outside & (y * L.w + x)) | alpha;
+  v8u p = gather8(L.texels, ~outside & (y * L.w + x)) | alpha;
   return outside ? splatu(L.border) : p;
 }
 
@@ -119,7 +110,6 @@ QV_LANE_INLINE void texel_channels(v8u packed, bool srgb, v8f out[4]) {
 }
 
 // Point or bilinear sample of one level at (u, v) for all lanes.
-template <bool Avx2>
 QV_LANE_INLINE void sample8(const LevelSampler& L, bool linear, bool srgb, v8f uu, v8f vv, v8f out[4]) {
   // Texel positions, their floors (saturated far outside so addressing stays exact) and weights.
   uu = uu == uu ? uu : splat(0.0f);
@@ -131,14 +121,14 @@ QV_LANE_INLINE void sample8(const LevelSampler& L, bool linear, bool srgb, v8f u
   tx += (v8i)(__builtin_convertvector(tx, v8f) > fx);  // true is -1: round toward minus infinity
   ty += (v8i)(__builtin_convertvector(ty, v8f) > fy);
   if (!linear) {
-    texel_channels(fetch8<Avx2>(L, address8(tx, L.w, L.address_u), address8(ty, L.h, L.address_v)), srgb, out);
+    texel_channels(fetch8(L, address8(tx, L.w, L.address_u), address8(ty, L.h, L.address_v)), srgb, out);
     return;
   }
   v8f wx = fx - __builtin_convertvector(tx, v8f), wy = fy - __builtin_convertvector(ty, v8f);
   v8i ax = address8(tx, L.w, L.address_u), bx = address8(tx + 1, L.w, L.address_u);
   v8i ay = address8(ty, L.h, L.address_v), by = address8(ty + 1, L.h, L.address_v);
-  v8u p00 = fetch8<Avx2>(L, ax, ay), p10 = fetch8<Avx2>(L, bx, ay);
-  v8u p01 = fetch8<Avx2>(L, ax, by), p11 = fetch8<Avx2>(L, bx, by);
+  v8u p00 = fetch8(L, ax, ay), p10 = fetch8(L, bx, ay);
+  v8u p01 = fetch8(L, ax, by), p11 = fetch8(L, bx, by);
   v8f t00[4], t10[4], t01[4], t11[4];
   texel_channels(p00, srgb, t00);
   texel_channels(p10, srgb, t10);
