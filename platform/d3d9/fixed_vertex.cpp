@@ -39,6 +39,14 @@ inline void transform(const float v[4], const D3DMATRIX& m, float out[4]) {
 
 inline float sat(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
 
+// A D3DCOLOR in memory (bytes B, G, R, A) as r, g, b, a in 0..1.
+inline void unpack_color(const uint8_t* c, float out[4]) {
+  out[0] = float(c[2]) / 255.0f;
+  out[1] = float(c[1]) / 255.0f;
+  out[2] = float(c[0]) / 255.0f;
+  out[3] = float(c[3]) / 255.0f;
+}
+
 // fetch_element with the common types inline.
 inline void fetch(const StreamElement& e, uint32_t vertex, float out[4]) {
   if (e.base && vertex < e.vertex_count) {
@@ -48,10 +56,7 @@ inline void fetch(const StreamElement& e, uint32_t vertex, float out[4]) {
       return;
     }
     if (e.type == D3DDECLTYPE_D3DCOLOR) {
-      out[0] = float(p[2]) / 255.0f;
-      out[1] = float(p[1]) / 255.0f;
-      out[2] = float(p[0]) / 255.0f;
-      out[3] = float(p[3]) / 255.0f;
+      unpack_color(p, out);
       return;
     }
   }
@@ -117,6 +122,43 @@ void process_pretransformed(const FixedVertexStage::Setup& s, const StreamElemen
     const StreamElement* e = index < kStages ? sets[index] : nullptr;
     used[n_used++] = Coordinates{st, e, components(e)};
   }
+  auto coordinates = [&](uint32_t vi, ClipVertex& o) {
+    std::memcpy(o.tex, kUnusedSets, sizeof kUnusedSets);
+    for (int u = 0; u < n_used; ++u) {
+      float c[4] = {0, 0, 0, 1};
+      if (used[u].element) fetch(*used[u].element, vi, c);
+      finish_coordinates(s, used[u].stage, c, used[u].comps, o.tex[used[u].stage]);
+    }
+  };
+  // Float positions and byte colours of vertices all inside their streams: read straight
+  // (colours of bytes need no clamping).
+  auto direct = [&](const StreamElement* e, BYTE type) {
+    return e && e->base && e->type == type && uint64_t(first) + count <= e->vertex_count;
+  };
+  if (direct(pos, D3DDECLTYPE_FLOAT4) && (!diffuse || direct(diffuse, D3DDECLTYPE_D3DCOLOR)) &&
+      (!specular || direct(specular, D3DDECLTYPE_D3DCOLOR))) {
+    auto color = [&](const StreamElement& e, uint32_t vi, float out[4]) {
+      unpack_color(e.base + size_t(vi) * e.stride, out);
+    };
+    for (uint32_t k = 0; k < count; ++k) {
+      uint32_t vi = first + k;
+      ClipVertex& o = out[k];
+      std::memcpy(o.pos, pos->base + size_t(vi) * pos->stride, 16);
+      if (diffuse) {
+        color(*diffuse, vi, o.diffuse);
+      } else {
+        o.diffuse[0] = o.diffuse[1] = o.diffuse[2] = o.diffuse[3] = 1.0f;
+      }
+      if (specular) {
+        color(*specular, vi, o.specular);
+      } else {
+        o.specular[0] = o.specular[1] = o.specular[2] = o.specular[3] = 0.0f;
+      }
+      o.fog = o.specular[3];
+      coordinates(vi, o);
+    }
+    return;
+  }
   for (uint32_t k = 0; k < count; ++k) {
     uint32_t vi = first + k;
     ClipVertex& o = out[k];
@@ -131,12 +173,7 @@ void process_pretransformed(const FixedVertexStage::Setup& s, const StreamElemen
       o.specular[c] = sat(spec[c]);
     }
     o.fog = o.specular[3];
-    std::memcpy(o.tex, kUnusedSets, sizeof kUnusedSets);
-    for (int u = 0; u < n_used; ++u) {
-      float c[4] = {0, 0, 0, 1};
-      if (used[u].element) fetch(*used[u].element, vi, c);
-      finish_coordinates(s, used[u].stage, c, used[u].comps, o.tex[used[u].stage]);
-    }
+    coordinates(vi, o);
   }
 }
 
@@ -176,10 +213,7 @@ void fetch_element(const StreamElement& e, uint32_t vertex, float out[4]) {
       out[0] = f32(0);
       break;
     case D3DDECLTYPE_D3DCOLOR:
-      out[0] = float(p[2]) / 255.0f;
-      out[1] = float(p[1]) / 255.0f;
-      out[2] = float(p[0]) / 255.0f;
-      out[3] = float(p[3]) / 255.0f;
+      unpack_color(p, out);
       break;
     case D3DDECLTYPE_UBYTE4:
       for (int i = 0; i < 4; ++i) out[i] = float(p[i]);
