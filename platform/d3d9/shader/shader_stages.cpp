@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "platform/d3d9/fixed_function.h"
+#include "platform/d3d9/lanes.h"
+#include "platform/d3d9/pixel_paths.h"
+#include "platform/d3d9/texel_fetch.h"
 
 namespace platform::d3d9 {
 
@@ -47,12 +50,48 @@ void ShaderVertexStage::process(const VertexInput& input, uint32_t first, uint32
 
 namespace {
 
+// One level without a level of detail, the common case: the same operations as
+// sample_texture, with gathers where the CPU has them.
+using LevelRead = void (*)(const LevelSampler& level, bool linear, bool srgb, const float* u, const float* v,
+                           shader::Lanes4* out);
+template <bool Avx2>
+QV_LANE_INLINE void read_level(const LevelSampler& level, bool linear, bool srgb, const float* u, const float* v,
+                               shader::Lanes4* out) {
+  v8f res[4];
+  sample8<Avx2>(level, linear, srgb, load8(u), load8(v), res);
+  for (int c = 0; c < 4; ++c) store8(out->c[c], res[c]);
+}
+__attribute__((target("avx2"))) void read_level_avx2(const LevelSampler& level, bool linear, bool srgb,
+                                                     const float* u, const float* v, shader::Lanes4* out) {
+  read_level<true>(level, linear, srgb, u, v, out);
+}
+void read_level_baseline(const LevelSampler& level, bool linear, bool srgb, const float* u, const float* v,
+                         shader::Lanes4* out) {
+  read_level<false>(level, linear, srgb, u, v, out);
+}
+
 // Texture reads of a pixel program through the draw's stages; samplers beyond the stages
-// the device keeps, or without a texture, read (0, 0, 0, 1).
+// the device keeps, or without a texture, read (0, 0, 0, 1). Stages sampled without a level
+// of detail have their level set up once per draw.
 class StageSampler final : public shader::TextureSampler {
  public:
-  explicit StageSampler(const DrawState& state) : state_(state) {}
+  explicit StageSampler(const DrawState& state)
+      : state_(state), read_(testing::avx2_pixel_paths() ? &read_level_avx2 : &read_level_baseline) {
+    for (int i = 0; i < kStages; ++i) {
+      const StageSetup& st = state.stage[i];
+      const SamplerSetup& sm = st.sampler;
+      one_level_[i] = st.has_texture && !sm.needs_lod() && st.texture.levels >= 1;
+      if (!one_level_[i]) continue;
+      level_[i] = LevelSampler(st, std::min(sm.max_level, st.texture.levels - 1));
+      linear_[i] = sm.mag == D3DTEXF_LINEAR || sm.mag >= D3DTEXF_ANISOTROPIC;
+    }
+  }
   void sample(const shader::SampleRequest& request, shader::Lanes4* out) const override {
+    if (request.sampler < unsigned(kStages) && one_level_[request.sampler] && !request.lod_bias) {
+      unsigned i = request.sampler;
+      read_(level_[i], linear_[i], state_.stage[i].sampler.srgb, request.coord->c[0], request.coord->c[1], out);
+      return;
+    }
     if (request.sampler >= unsigned(kStages) || !state_.stage[request.sampler].has_texture) {
       for (int l = 0; l < shader::kLanes; ++l) {
         out->c[0][l] = out->c[1][l] = out->c[2][l] = 0.0f;
@@ -77,6 +116,10 @@ class StageSampler final : public shader::TextureSampler {
 
  private:
   const DrawState& state_;
+  LevelRead read_;
+  bool one_level_[kStages] = {};
+  bool linear_[kStages] = {};
+  LevelSampler level_[kStages];
 };
 
 }  // namespace
