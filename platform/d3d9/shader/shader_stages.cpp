@@ -1,6 +1,10 @@
 #include "platform/d3d9/shader/shader_stages.h"
 
+#include <emmintrin.h>
+#include <xmmintrin.h>
+
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/d3d9/fixed_function.h"
@@ -9,6 +13,47 @@
 #include "platform/d3d9/texel_fetch.h"
 
 namespace platform::d3d9 {
+
+namespace {
+
+// Lanes 0 .. n - 1 of an input register from its element: float elements read directly,
+// other types through fetch_element; vertices past the stream, and lanes past n, (0, 0, 0, 1).
+void gather_input(const StreamElement* e, uint32_t first, int n, shader::Lanes4& reg) {
+  int components = 0;
+  if (e) {
+    switch (e->type) {
+      case D3DDECLTYPE_FLOAT1: components = 1; break;
+      case D3DDECLTYPE_FLOAT2: components = 2; break;
+      case D3DDECLTYPE_FLOAT3: components = 3; break;
+      case D3DDECLTYPE_FLOAT4: components = 4; break;
+      default: components = -1; break;
+    }
+  }
+  for (int l = 0; l < shader::kLanes; ++l) {
+    float v[4] = {0, 0, 0, 1};
+    uint32_t vertex = first + uint32_t(l);
+    if (l < n && components > 0 && vertex < e->vertex_count)
+      std::memcpy(v, e->base + size_t(vertex) * e->stride, sizeof(float) * size_t(components));
+    else if (l < n && components < 0)
+      fetch_element(*e, vertex, v);
+    for (int c = 0; c < 4; ++c) reg.c[c][l] = v[c];
+  }
+}
+
+// Four components of lanes 0 .. n - 1 to each vertex's float[4] at `offset` in the clip
+// vertices: two 4 x 4 transposes.
+void scatter(const shader::Lanes4& reg, int n, ClipVertex* out, size_t offset) {
+  for (int half = 0; half < shader::kLanes; half += 4) {
+    __m128 a = _mm_load_ps(reg.c[0] + half), b = _mm_load_ps(reg.c[1] + half);
+    __m128 c = _mm_load_ps(reg.c[2] + half), d = _mm_load_ps(reg.c[3] + half);
+    _MM_TRANSPOSE4_PS(a, b, c, d);
+    const __m128 v[4] = {a, b, c, d};
+    for (int l = 0; l < 4 && half + l < n; ++l)
+      _mm_storeu_ps(reinterpret_cast<float*>(reinterpret_cast<char*>(&out[half + l]) + offset), v[l]);
+  }
+}
+
+}  // namespace
 
 void ShaderVertexStage::process(const VertexInput& input, uint32_t first, uint32_t count, ClipVertex* out) const {
   const shader::ProgramInfo& info = program_.info();
@@ -25,26 +70,15 @@ void ShaderVertexStage::process(const VertexInput& input, uint32_t first, uint32
   shader::VertexLanes io;
   for (uint32_t done = 0; done < count; done += shader::kLanes) {
     int n = int(std::min<uint32_t>(shader::kLanes, count - done));
-    for (int i = 0; i < inputs; ++i) {
-      shader::Lanes4& reg = io.input[bound[i].reg];
-      for (int l = 0; l < shader::kLanes; ++l) {
-        float v[4] = {0, 0, 0, 1};
-        if (bound[i].element && l < n) fetch_element(*bound[i].element, first + done + uint32_t(l), v);
-        for (int c = 0; c < 4; ++c) reg.c[c][l] = v[c];
-      }
-    }
+    for (int i = 0; i < inputs; ++i) gather_input(bound[i].element, first + done, n, io.input[bound[i].reg]);
     io.count = n;
     program_.run_vertices(constants_, io);
-    for (int l = 0; l < n; ++l) {
-      ClipVertex& v = out[done + uint32_t(l)];
-      for (int c = 0; c < 4; ++c) {
-        v.pos[c] = io.position.c[c][l];
-        v.diffuse[c] = io.color[0].c[c][l];
-        v.specular[c] = io.color[1].c[c][l];
-        for (int t = 0; t < kStages; ++t) v.tex[t][c] = io.texcoord[t].c[c][l];
-      }
-      v.fog = info.writes_fog ? io.fog[l] : 1.0f;
-    }
+    ClipVertex* v = out + done;
+    scatter(io.position, n, v, offsetof(ClipVertex, pos));
+    scatter(io.color[0], n, v, offsetof(ClipVertex, diffuse));
+    scatter(io.color[1], n, v, offsetof(ClipVertex, specular));
+    for (int t = 0; t < kStages; ++t) scatter(io.texcoord[t], n, v, offsetof(ClipVertex, tex) + sizeof(float[4]) * size_t(t));
+    for (int l = 0; l < n; ++l) v[l].fog = info.writes_fog ? io.fog[l] : 1.0f;
   }
 }
 
