@@ -85,23 +85,22 @@ void ShaderVertexStage::process(const VertexInput& input, uint32_t first, uint32
 namespace {
 
 // One level without a level of detail, the common case: the same operations as
-// sample_texture, with gathers where the CPU has them.
+// sample_texture, compiled for the baseline and for AVX2.
 using LevelRead = void (*)(const LevelSampler& level, bool linear, bool srgb, const float* u, const float* v,
                            shader::Lanes4* out);
-template <bool Avx2>
 QV_LANE_INLINE void read_level(const LevelSampler& level, bool linear, bool srgb, const float* u, const float* v,
                                shader::Lanes4* out) {
   v8f res[4];
-  sample8<Avx2>(level, linear, srgb, load8(u), load8(v), res);
+  sample8(level, linear, srgb, load8(u), load8(v), res);
   for (int c = 0; c < 4; ++c) store8(out->c[c], res[c]);
 }
 __attribute__((target("avx2"))) void read_level_avx2(const LevelSampler& level, bool linear, bool srgb,
                                                      const float* u, const float* v, shader::Lanes4* out) {
-  read_level<true>(level, linear, srgb, u, v, out);
+  read_level(level, linear, srgb, u, v, out);
 }
 void read_level_baseline(const LevelSampler& level, bool linear, bool srgb, const float* u, const float* v,
                          shader::Lanes4* out) {
-  read_level<false>(level, linear, srgb, u, v, out);
+  read_level(level, linear, srgb, u, v, out);
 }
 
 // Texture reads of a pixel program through the draw's stages; samplers beyond the stages
