@@ -117,32 +117,27 @@ bool front_facing(const ScreenVertex& A, const ScreenVertex& B, const ScreenVert
   return !((cull == D3DCULL_CCW && *ccw) || (cull == D3DCULL_CW && !*ccw));
 }
 
-// Triangles of screen-space vertices without indices, flat shading or fill modes: nothing
-// is clipped or copied, so every vertex is projected once, in order, and each triangle
-// only needs its winding. Vertices from `usable` on lie beyond a stream and skip theirs.
-void record_screen_triangles(DrawRecord& r, D3DPRIMITIVETYPE type, UINT count, uint32_t usable, DWORD cull,
-                             std::vector<uint8_t>& ok) {
-  size_t n = r.clip.size();
-  r.screen.resize(n);
-  ok.resize(n);
-  for (size_t i = 0; i < n; ++i) {
-    const float* p = r.clip[i].pos;
-    ScreenVertex& sv = r.screen[i];
-    sv.X = snap(p[0]);
-    sv.Y = snap(p[1]);
-    sv.z = p[2];
-    sv.iw = p[3];
-    sv.v = &r.clip[i];
-    ok[i] = i < usable && std::fabs(p[0]) < 1.0e6f && std::fabs(p[1]) < 1.0e6f;
+// The screen position of a clip vertex inside the clip volume, or of a pretransformed one.
+ScreenVertex to_screen(const ClipVertex& c, bool pretransformed, const D3DVIEWPORT9& vp) {
+  ScreenVertex sv;
+  float sx, sy;
+  if (pretransformed) {
+    sx = c.pos[0];
+    sy = c.pos[1];
+    sv.z = c.pos[2];
+    sv.iw = c.pos[3];
+  } else {
+    float half_w = float(vp.Width) * 0.5f, half_h = float(vp.Height) * 0.5f;
+    float iw = 1.0f / c.pos[3];
+    sx = float(vp.X) + (1.0f + c.pos[0] * iw) * half_w;
+    sy = float(vp.Y) + (1.0f - c.pos[1] * iw) * half_h;
+    sv.z = vp.MinZ + c.pos[2] * iw * (vp.MaxZ - vp.MinZ);
+    sv.iw = iw;
   }
-  r.prims.reserve(count);
-  auto triangle = [&](uint32_t a, uint32_t b, uint32_t c) {
-    if (!ok[a] || !ok[b] || !ok[c]) return;
-    bool ccw;
-    if (!front_facing(r.screen[a], r.screen[b], r.screen[c], cull, &ccw)) return;
-    r.prims.push_back(Prim{{a, ccw ? c : b, ccw ? b : c}, PrimKind::Triangle, ccw, -1});
-  };
-  for_each_triangle(type, count, triangle);
+  sv.X = snap(sx);
+  sv.Y = snap(sy);
+  sv.v = &c;
+  return sv;
 }
 
 }  // namespace
@@ -534,41 +529,40 @@ HRESULT Device::draw(D3DPRIMITIVETYPE type, UINT count, const Source& source, co
   DWORD cull = render_states_[D3DRS_CULLMODE];
   DWORD fill = render_states_[D3DRS_FILLMODE];
   bool pre = input.pretransformed;
-  if (pre && !indices && !s.flat && fill != D3DFILL_WIREFRAME && fill != D3DFILL_POINT && type >= D3DPT_TRIANGLELIST) {
-    uint32_t usable = available > first ? uint32_t(std::min<uint64_t>(available - first, range)) : 0;
-    record_screen_triangles(r, type, count, usable, cull, screen_ok_);
+  if (!s.flat && fill != D3DFILL_WIREFRAME && fill != D3DFILL_POINT && type >= D3DPT_TRIANGLELIST &&
+      (pre || std::all_of(r.clip.begin(), r.clip.end(), [](const ClipVertex& c) { return outcode(c.pos) == 0; }))) {
+    // Nothing to clip and no copies for flat shading: every vertex is projected once, in
+    // order, and each triangle only needs its winding.
+    size_t n = r.clip.size();
+    std::vector<uint8_t>& ok = screen_ok_;
+    r.screen.resize(n);
+    ok.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      r.screen[i] = to_screen(r.clip[i], pre, viewport_);
+      const float* p = r.clip[i].pos;
+      ok[i] = !pre || (std::fabs(p[0]) < 1.0e6f && std::fabs(p[1]) < 1.0e6f);
+    }
+    r.prims.reserve(count);
+    for_each_triangle(type, count, [&](uint32_t i0, uint32_t i1, uint32_t i2) {
+      uint32_t a, b, c;
+      if (!vertex_of(i0, &a) || !vertex_of(i1, &b) || !vertex_of(i2, &c)) return;
+      if (!ok[a] || !ok[b] || !ok[c]) return;
+      bool ccw;
+      if (!front_facing(r.screen[a], r.screen[b], r.screen[c], cull, &ccw)) return;
+      r.prims.push_back(Prim{{a, ccw ? c : b, ccw ? b : c}, PrimKind::Triangle, ccw, -1});
+    });
     renderer_.end_draw(r);
     return D3D_OK;
   }
 
-  const D3DVIEWPORT9& vp = viewport_;
-  float half_w = float(vp.Width) * 0.5f, half_h = float(vp.Height) * 0.5f;
-  float z_scale = vp.MaxZ - vp.MinZ;
   std::vector<int32_t>& screen_of = screen_of_;
   screen_of.assign(r.clip.size(), -1);
   auto project = [&](uint32_t ci) -> int32_t {
     if (ci < screen_of.size() && screen_of[ci] >= 0) return screen_of[ci];
-    const ClipVertex& c = r.clip[ci];
-    ScreenVertex sv;
-    float sx, sy;
-    if (pre) {
-      sx = c.pos[0];
-      sy = c.pos[1];
-      sv.z = c.pos[2];
-      sv.iw = c.pos[3];
-    } else {
-      float iw = 1.0f / c.pos[3];
-      sx = float(vp.X) + (1.0f + c.pos[0] * iw) * half_w;
-      sy = float(vp.Y) + (1.0f - c.pos[1] * iw) * half_h;
-      sv.z = vp.MinZ + c.pos[2] * iw * z_scale;
-      sv.iw = iw;
-    }
-    sv.X = snap(sx);
-    sv.Y = snap(sy);
+    ScreenVertex sv = to_screen(r.clip[ci], pre, viewport_);
     sv.v = nullptr;  // set once the vertex array is final
     int32_t idx = int32_t(r.screen.size());
     r.screen.push_back(sv);
-    r.screen.back().X = sv.X;
     if (ci >= screen_of.size()) screen_of.resize(ci + 1, -1);
     screen_of[ci] = idx;
     return idx;
