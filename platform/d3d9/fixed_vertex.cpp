@@ -39,6 +39,10 @@ inline void transform(const float v[4], const D3DMATRIX& m, float out[4]) {
 
 inline float sat(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
 
+// Coordinate sets no stage reads hold (0, 0, 0, 1).
+const float kUnusedSets[kStages][4] = {{0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1},
+                                       {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}};
+
 // A D3DCOLOR in memory (bytes B, G, R, A) as r, g, b, a in 0..1.
 inline void unpack_color(const uint8_t* c, float out[4]) {
   out[0] = float(c[2]) / 255.0f;
@@ -51,9 +55,21 @@ inline void unpack_color(const uint8_t* c, float out[4]) {
 inline void fetch(const StreamElement& e, uint32_t vertex, float out[4]) {
   if (e.base && vertex < e.vertex_count) {
     const uint8_t* p = e.base + size_t(vertex) * e.stride;
-    if (e.type == D3DDECLTYPE_FLOAT4) {
-      std::memcpy(out, p, 16);
-      return;
+    switch (e.type) {
+      case D3DDECLTYPE_FLOAT4:
+        std::memcpy(out, p, 16);
+        return;
+      case D3DDECLTYPE_FLOAT3:
+        std::memcpy(out, p, 12);
+        out[3] = 1.0f;
+        return;
+      case D3DDECLTYPE_FLOAT2:
+        std::memcpy(out, p, 8);
+        out[2] = 0.0f;
+        out[3] = 1.0f;
+        return;
+      default:
+        break;
     }
     if (e.type == D3DDECLTYPE_D3DCOLOR) {
       unpack_color(p, out);
@@ -113,9 +129,6 @@ void process_pretransformed(const FixedVertexStage::Setup& s, const StreamElemen
   };
   Coordinates used[kStages];
   int n_used = 0;
-  // Sets no stage reads hold (0, 0, 0, 1).
-  static const float kUnusedSets[kStages][4] = {{0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1},
-                                                {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}};
   for (unsigned used_bits = s.stages_used; used_bits; used_bits &= used_bits - 1) {
     int st = __builtin_ctz(used_bits);
     DWORD index = s.texcoord_index[st] & 0xFFFF;
@@ -313,21 +326,21 @@ void FixedVertexStage::process(const VertexInput& in, uint32_t first, uint32_t c
   int set_components[kStages];
   for (int i = 0; i < kStages; ++i) set_components[i] = components(sets[i]);
   bool lit = s.lighting;
+  bool need_eye = lit || s.vertex_fog;
+  for (int st = 0; st < kStages; ++st)
+    if ((s.stages_used & (1u << st)) && (s.texcoord_index[st] & 0xFFFF0000u)) need_eye = true;
   for (uint32_t k = 0; k < count; ++k) {
     uint32_t vi = first + k;
     ClipVertex& o = out[k];
     float p[4] = {0, 0, 0, 1};
-    if (pos) fetch_element(*pos, vi, p);
+    if (pos) fetch(*pos, vi, p);
     p[3] = 1.0f;
     transform(p, s.world_view_projection, o.pos);
     float dif[4] = {1, 1, 1, 1}, spec[4] = {0, 0, 0, 0};
-    if (diffuse) fetch_element(*diffuse, vi, dif);
-    if (specular) fetch_element(*specular, vi, spec);
+    if (diffuse) fetch(*diffuse, vi, dif);
+    if (specular) fetch(*specular, vi, spec);
 
     float eye[4] = {0, 0, 0, 1};
-    bool need_eye = lit || s.vertex_fog;
-    for (int st = 0; st < kStages; ++st)
-      if ((s.stages_used & (1u << st)) && (s.texcoord_index[st] & 0xFFFF0000u)) need_eye = true;
     if (need_eye) {
       float pp[4] = {p[0], p[1], p[2], 1.0f};
       transform(pp, s.world_view, eye);
@@ -370,23 +383,20 @@ void FixedVertexStage::process(const VertexInput& in, uint32_t first, uint32_t c
       o.fog = o.specular[3];
     }
 
-    for (int st = 0; st < kStages; ++st) {
+    std::memcpy(o.tex, kUnusedSets, sizeof kUnusedSets);
+    for (unsigned used_bits = s.stages_used; used_bits; used_bits &= used_bits - 1) {
+      int st = __builtin_ctz(used_bits);
       float* t = o.tex[st];
-      if (!(s.stages_used & (1u << st))) {
-        t[0] = t[1] = t[2] = 0.0f;
-        t[3] = 1.0f;
-        continue;
-      }
       DWORD index = s.texcoord_index[st] & 0xFFFF, gen = s.texcoord_index[st] & 0xFFFF0000u;
       float c[4] = {0, 0, 0, 1};
       int comps = 2;
       if (gen == D3DTSS_TCI_PASSTHRU) {
         const StreamElement* e = index < kStages ? sets[index] : nullptr;
-        if (e) fetch_element(*e, vi, c);
+        if (e) fetch(*e, vi, c);
         comps = index < kStages ? set_components[index] : 2;
       } else {
         float n[4] = {0, 0, 0, 0}, vn[3] = {0, 0, 0};
-        if (normal) fetch_element(*normal, vi, n);
+        if (normal) fetch(*normal, vi, n);
         for (int j = 0; j < 3; ++j)
           vn[j] = n[0] * s.world_view.m[0][j] + n[1] * s.world_view.m[1][j] + n[2] * s.world_view.m[2][j];
         if (s.normalize_normals || gen != D3DTSS_TCI_CAMERASPACENORMAL) {
