@@ -457,3 +457,39 @@ TEST(StateChanges, DrawsSamplingTheirTargetSeeTheDrawsBefore) {
     t->Release();
   }
 }
+
+// Long batches of draws that each change state: the pools of states grow, batches go to
+// the workers while recording goes on, and the next frames reuse what was pooled.
+TEST(StateChanges, EveryDrawOfLongBatchesKeepsItsOwnState) {
+  constexpr UINT kW = 64, kH = 48;  // one pixel per draw, more draws than a batch keeps
+  for (unsigned threads : {1u, 4u}) {
+    platform::testing::set_worker_threads(threads);
+    TestDevice dev(DeviceOptions{kW, kH});
+    platform::testing::set_worker_threads(0);
+    IDirect3DDevice9* d = dev.get();
+    d->SetRenderState(D3DRS_LIGHTING, FALSE);
+    d->SetRenderState(D3DRS_ZENABLE, FALSE);
+    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+    d->SetFVF(kScreenFvf);
+    auto colour = [](UINT i, int frame) { return 0xFF000000u | ((i * 2654435761u + UINT(frame) * 977u) & 0xFFFFFF); };
+    for (int frame = 0; frame < 3; ++frame) {
+      d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+      d->BeginScene();
+      for (UINT i = 0; i < kW * kH; ++i) {
+        float x = float(i % kW), y = float(i / kW);
+        d->SetRenderState(D3DRS_TEXTUREFACTOR, colour(i, frame));
+        d3d9_test::ScreenVertex q[4] = {{x - 0.5f, y - 0.5f, 0.5f, 1, 0, 0, 0},
+                                        {x + 0.5f, y - 0.5f, 0.5f, 1, 0, 0, 0},
+                                        {x - 0.5f, y + 0.5f, 0.5f, 1, 0, 0, 0},
+                                        {x + 0.5f, y + 0.5f, 0.5f, 1, 0, 0, 0}};
+        ASSERT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof q[0]), D3D_OK);
+      }
+      d->EndScene();
+      std::vector<uint32_t> expected(kW * kH);
+      for (UINT i = 0; i < kW * kH; ++i) expected[i] = colour(i, frame);
+      expect_image(dev.pixels(), expected, kW, kH, "long_batch_" + std::to_string(threads));
+    }
+  }
+}
