@@ -361,6 +361,25 @@ std::vector<Case> all_cases() {
   return cases;
 }
 
+// Screen vertices coloured by the texture factor, without depth or culling.
+void factor_colour_state(IDirect3DDevice9* d) {
+  d->SetRenderState(D3DRS_LIGHTING, FALSE);
+  d->SetRenderState(D3DRS_ZENABLE, FALSE);
+  d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+  d->SetFVF(kScreenFvf);
+}
+
+// A quad over pixel (x, y) with one colour and one texture coordinate.
+void draw_pixel(IDirect3DDevice9* d, float x, float y, DWORD color = 0, float u = 0, float v = 0) {
+  d3d9_test::ScreenVertex q[4] = {{x - 0.5f, y - 0.5f, 0.5f, 1, color, u, v},
+                                  {x + 0.5f, y - 0.5f, 0.5f, 1, color, u, v},
+                                  {x - 0.5f, y + 0.5f, 0.5f, 1, color, u, v},
+                                  {x + 0.5f, y + 0.5f, 0.5f, 1, color, u, v}};
+  ASSERT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof q[0]), D3D_OK);
+}
+
 }  // namespace
 
 TEST(StateChanges, EveryKindOfStateReachesTheDrawItPrecedes) {
@@ -384,21 +403,10 @@ TEST(StateChanges, EveryKindOfStateReachesTheDrawItPrecedes) {
 TEST(StateChanges, UnchangedDrawsShareAStateAcrossBatchesUntilAChange) {
   TestDevice dev(DeviceOptions{4, 4});
   IDirect3DDevice9* d = dev.get();
-  d->SetRenderState(D3DRS_LIGHTING, FALSE);
-  d->SetRenderState(D3DRS_ZENABLE, FALSE);
-  d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-  d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-  d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+  factor_colour_state(d);
   d->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFFFF0000);
-  d->SetFVF(kScreenFvf);
   d->BeginScene();
-  auto pixel = [&](int x) {
-    d3d9_test::ScreenVertex v[4] = {{x - 0.5f, -0.5f, 0.5f, 1, 0, 0, 0},
-                                    {x + 0.5f, -0.5f, 0.5f, 1, 0, 0, 0},
-                                    {x - 0.5f, 0.5f, 0.5f, 1, 0, 0, 0},
-                                    {x + 0.5f, 0.5f, 0.5f, 1, 0, 0, 0}};
-    ASSERT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
-  };
+  auto pixel = [&](int x) { draw_pixel(d, float(x), 0); };
   pixel(0);
   pixel(1);
   dev.pixels();  // flushes: the next draw records into a new batch
@@ -433,12 +441,7 @@ TEST(StateChanges, DrawsSamplingTheirTargetSeeTheDrawsBefore) {
     d->SetTexture(0, t);
     d->SetFVF(kScreenFvf);
     auto pixel = [&](int x, DWORD color, int texel) {
-      float u = (float(texel) + 0.5f) / 4.0f, v = 0.125f;
-      d3d9_test::ScreenVertex q[4] = {{x - 0.5f, -0.5f, 0.5f, 1, color, u, v},
-                                      {x + 0.5f, -0.5f, 0.5f, 1, color, u, v},
-                                      {x - 0.5f, 0.5f, 0.5f, 1, color, u, v},
-                                      {x + 0.5f, 0.5f, 0.5f, 1, color, u, v}};
-      ASSERT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof q[0]), D3D_OK);
+      draw_pixel(d, float(x), 0, color, (float(texel) + 0.5f) / 4.0f, 0.125f);
     };
     d->BeginScene();
     d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
@@ -467,24 +470,14 @@ TEST(StateChanges, EveryDrawOfLongBatchesKeepsItsOwnState) {
     TestDevice dev(DeviceOptions{kW, kH});
     platform::testing::set_worker_threads(0);
     IDirect3DDevice9* d = dev.get();
-    d->SetRenderState(D3DRS_LIGHTING, FALSE);
-    d->SetRenderState(D3DRS_ZENABLE, FALSE);
-    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
-    d->SetFVF(kScreenFvf);
+    factor_colour_state(d);
     auto colour = [](UINT i, int frame) { return 0xFF000000u | ((i * 2654435761u + UINT(frame) * 977u) & 0xFFFFFF); };
     for (int frame = 0; frame < 3; ++frame) {
       d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
       d->BeginScene();
       for (UINT i = 0; i < kW * kH; ++i) {
-        float x = float(i % kW), y = float(i / kW);
         d->SetRenderState(D3DRS_TEXTUREFACTOR, colour(i, frame));
-        d3d9_test::ScreenVertex q[4] = {{x - 0.5f, y - 0.5f, 0.5f, 1, 0, 0, 0},
-                                        {x + 0.5f, y - 0.5f, 0.5f, 1, 0, 0, 0},
-                                        {x - 0.5f, y + 0.5f, 0.5f, 1, 0, 0, 0},
-                                        {x + 0.5f, y + 0.5f, 0.5f, 1, 0, 0, 0}};
-        ASSERT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof q[0]), D3D_OK);
+        draw_pixel(d, float(i % kW), float(i / kW));
       }
       d->EndScene();
       std::vector<uint32_t> expected(kW * kH);
