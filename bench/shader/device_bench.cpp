@@ -6,6 +6,7 @@
 #include <d3d9.h>
 #include <platform/testing.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -117,6 +118,27 @@ void BM_DeviceQuadPs20(benchmark::State& state) {
            "mul_sat r5, r5, c7\nmov oC0, r5\n");
 }
 BENCHMARK(BM_DeviceQuadPs20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The ratio the pixel-shader path is held to: frames of the ps_1_1 quad over frames of the
+// same picture through the fixed-function stage, timed alternately so that both see the
+// same machine load.
+void BM_DeviceQuadPs11OverFixedFunction(benchmark::State& state) {
+  QuadScene fixed(nullptr);
+  QuadScene shaded("ps_1_1\ntex t0\nmul r0.rgb, t0, v0\n+mul r0.a, t0, v0\nmul r0.rgb, r0, c0\n");
+  using Clock = std::chrono::steady_clock;
+  Clock::duration fixed_time{}, shaded_time{};
+  for (auto _ : state) {
+    Clock::time_point t0 = Clock::now();
+    fixed.frame();
+    Clock::time_point t1 = Clock::now();
+    shaded.frame();
+    shaded_time += Clock::now() - t1;
+    fixed_time += t1 - t0;
+  }
+  state.counters["ratio"] = std::chrono::duration<double>(shaded_time).count() /
+                            std::chrono::duration<double>(fixed_time).count();
+}
+BENCHMARK(BM_DeviceQuadPs11OverFixedFunction)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
