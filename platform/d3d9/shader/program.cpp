@@ -462,7 +462,8 @@ struct Machine {
         if (!(mask & (1u << c))) continue;
         float x = p[o.offset[c]];
         if (o.clamp_unit) x = clamp_unit(x);
-        v[c] = splat(modify(x, o.modifier));
+        if (o.modifier != tokens::kModNone) x = modify(x, o.modifier);
+        v[c] = splat(x);
       }
       return;
     }
