@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "platform/d3d9/shader/shader.h"
@@ -157,23 +158,22 @@ class StageSetups {
   int filled_ = 0;
 };
 
-struct DrawState {
+// The plain values of a draw state: trivially copyable, so a state is copied as one block
+// (states are copied at every state change).
+struct DrawStateValues {
   // Targets.
   Surface* color = nullptr;
   Surface* depth = nullptr;
   int clip_x0 = 0, clip_y0 = 0, clip_x1 = 0, clip_y1 = 0;  // pixels drawn: viewport/scissor/targets
 
   const PixelStage* pixel_stage = nullptr;
-  // Pixel shader draws: the program (kept alive until the draw is drawn) and the pixel
-  // shader constants as of the draw, kPixelConstants registers of four floats.
+  // Pixel shader draws: the program (kept alive until the draw is drawn); the constants as
+  // of the draw are DrawState::pixel_constants.
   const shader::Program* pixel_program = nullptr;
-  std::vector<float> pixel_constants;
   // What the program runs with, set up once per draw: those constants, the stages' bump and
-  // projection states and a sampler over the stages.
+  // projection states and a sampler over the stages (DrawState::pixel_sampler).
   shader::PixelContext pixel_context;
-  std::shared_ptr<const shader::TextureSampler> pixel_sampler;
-  int stage_count = 0;  // fixed function: stages processed
-  StageSetups stage;
+  int stage_count = 0;  // fixed function: stages processed (DrawState::stage)
   float texture_factor[4] = {1, 1, 1, 1};
   bool specular_add = false;
   bool one_simple_stage = false;  // the combiner's one-stage fast path applies (see fixed_function.h)
@@ -221,6 +221,15 @@ struct DrawState {
   uint8_t write_mask = 0xF;
   bool target_alpha_one = false;  // X8R8G8B8 target
   bool multisample = true;        // MULTISAMPLEANTIALIAS
+};
+static_assert(std::is_trivially_copyable_v<DrawStateValues>, "copied as one block");
+
+struct DrawState : DrawStateValues {
+  // Pixel shader draws: the pixel shader constants as of the draw, kPixelConstants
+  // registers of four floats, and the sampler over the stages.
+  std::vector<float> pixel_constants;
+  std::shared_ptr<const shader::TextureSampler> pixel_sampler;
+  StageSetups stage;
 };
 
 }  // namespace platform::d3d9
