@@ -123,12 +123,14 @@ void Renderer::set_targets(Surface* color, Surface* depth) {
 }
 
 void Renderer::bin(uint32_t record, uint32_t prim, int x0, int y0, int x1, int y1) {
-  // Pixel rectangle [x0, x1) x [y0, y1), already inside the target.
+  // Pixel rectangle [x0, x1) x [y0, y1), already inside the target (so not negative).
   Batch& b = batches_[recording_];
-  int tx0 = x0 / kTileSize, ty0 = y0 / kTileSize;
-  int tx1 = (x1 - 1) / kTileSize, ty1 = (y1 - 1) / kTileSize;
-  for (int ty = ty0; ty <= ty1; ++ty)
-    for (int tx = tx0; tx <= tx1; ++tx) b.bins[size_t(ty) * tiles_x_ + tx].push_back(BinEntry{record, prim});
+  unsigned tx0 = unsigned(x0) / kTileSize, ty0 = unsigned(y0) / kTileSize;
+  unsigned tx1 = unsigned(x1 - 1) / kTileSize, ty1 = unsigned(y1 - 1) / kTileSize;
+  for (unsigned ty = ty0; ty <= ty1; ++ty) {
+    std::vector<BinEntry>* row = &b.bins[size_t(ty) * unsigned(tiles_x_)];
+    for (unsigned tx = tx0; tx <= tx1; ++tx) row[tx].push_back(BinEntry{record, prim});
+  }
   b.entries += size_t(tx1 - tx0 + 1) * size_t(ty1 - ty0 + 1);
   b.pending = true;
 }
