@@ -1,5 +1,6 @@
-// Draw calls: vertex input, the state snapshot of a draw, vertex processing, primitive
-// assembly, clipping, projection, culling and binning.
+// Draw calls: vertex input, the draw state (kept current between draws and copied for each
+// draw that follows a change), vertex processing, primitive assembly, clipping,
+// projection, culling and binning.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
