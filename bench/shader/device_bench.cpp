@@ -120,19 +120,21 @@ void BM_DeviceQuadPs20(benchmark::State& state) {
 BENCHMARK(BM_DeviceQuadPs20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The ratio the pixel-shader path is held to: frames of the ps_1_1 quad over frames of the
-// same picture through the fixed-function stage, timed alternately so that both see the
-// same machine load.
+// same picture through the fixed-function stage, on one device with the shader set and
+// unset alternately, so that both see the same machine load.
 void BM_DeviceQuadPs11OverFixedFunction(benchmark::State& state) {
-  QuadScene fixed(nullptr);
-  QuadScene shaded("ps_1_1\ntex t0\nmul r0.rgb, t0, v0\n+mul r0.a, t0, v0\nmul r0.rgb, r0, c0\n");
+  QuadScene scene("ps_1_1\ntex t0\nmul r0.rgb, t0, v0\n+mul r0.a, t0, v0\nmul r0.rgb, r0, c0\n");
   using Clock = std::chrono::steady_clock;
   Clock::duration fixed_time{}, shaded_time{};
   for (auto _ : state) {
+    scene.device->SetPixelShader(nullptr);
     Clock::time_point t0 = Clock::now();
-    fixed.frame();
+    scene.frame();
     Clock::time_point t1 = Clock::now();
-    shaded.frame();
-    shaded_time += Clock::now() - t1;
+    scene.device->SetPixelShader(scene.shader);
+    Clock::time_point t2 = Clock::now();
+    scene.frame();
+    shaded_time += Clock::now() - t2;
     fixed_time += t1 - t0;
   }
   state.counters["ratio"] = std::chrono::duration<double>(shaded_time).count() /
