@@ -53,6 +53,12 @@ void scatter(const shader::Lanes4& reg, int n, ClipVertex* out, size_t offset) {
   }
 }
 
+// An output the program never writes: its default in every vertex.
+void scatter_default(float x, float y, float z, float w, int n, ClipVertex* out, size_t offset) {
+  const __m128 v = _mm_setr_ps(x, y, z, w);
+  for (int l = 0; l < n; ++l) _mm_storeu_ps(reinterpret_cast<float*>(reinterpret_cast<char*>(&out[l]) + offset), v);
+}
+
 }  // namespace
 
 void ShaderVertexStage::process(const VertexInput& input, uint32_t first, uint32_t count, ClipVertex* out) const {
@@ -75,9 +81,20 @@ void ShaderVertexStage::process(const VertexInput& input, uint32_t first, uint32
     program_.run_vertices(constants_, io);
     ClipVertex* v = out + done;
     scatter(io.position, n, v, offsetof(ClipVertex, pos));
-    scatter(io.color[0], n, v, offsetof(ClipVertex, diffuse));
-    scatter(io.color[1], n, v, offsetof(ClipVertex, specular));
-    for (int t = 0; t < kStages; ++t) scatter(io.texcoord[t], n, v, offsetof(ClipVertex, tex) + sizeof(float[4]) * size_t(t));
+    for (int i = 0; i < 2; ++i) {
+      size_t offset = i ? offsetof(ClipVertex, specular) : offsetof(ClipVertex, diffuse);
+      if (info.colors_written & (1u << i))
+        scatter(io.color[i], n, v, offset);
+      else
+        scatter_default(1, 1, 1, 1, n, v, offset);
+    }
+    for (int t = 0; t < kStages; ++t) {
+      size_t offset = offsetof(ClipVertex, tex) + sizeof(float[4]) * size_t(t);
+      if (info.texcoords_written & (1u << t))
+        scatter(io.texcoord[t], n, v, offset);
+      else
+        scatter_default(0, 0, 0, 1, n, v, offset);
+    }
     for (int l = 0; l < n; ++l) v[l].fog = info.writes_fog ? io.fog[l] : 1.0f;
   }
 }
