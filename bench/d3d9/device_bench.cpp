@@ -224,8 +224,10 @@ int main(int argc, char** argv) {
   if (all != 1 && all != 2 && all != 4 && all != 8) counts.push_back(all);
   // An argument picks one thread count at 1024 x 768 only (for profiling).
   if (argc > 1) counts = {unsigned(std::atoi(argv[1]))};
-  // A third argument "baseline" times the baseline copies of the specialised pixel paths.
+  // A third argument "baseline" times the baseline copies of the specialised pixel paths,
+  // "general" the general path alone.
   if (argc > 3 && std::string(argv[3]) == "baseline") platform::d3d9::testing::force_baseline_pixel_path(true);
+  if (argc > 3 && std::string(argv[3]) == "general") platform::d3d9::testing::force_general_pixel_path(true);
   for (auto& s : sizes) {
     if (argc > 1 && s[0] != 1024) continue;
     for (unsigned n : counts) {
