@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "platform/d3d9/lanes.h"
+#include "platform/d3d9/shader/level_read.h"
 #include "platform/d3d9/shader/program_form.h"
 #include "platform/d3d9/shader/tokens.h"
 
@@ -612,6 +613,12 @@ struct Machine {
     if (!pixel->sampler) {
       r[0] = r[1] = r[2] = splat(0.0f);
       r[3] = splat(1.0f);
+      store(st, r);
+      return;
+    }
+    if ((pixel->one_level & (1u << st.stage)) && st.sample_mode != SampleMode::Bias) {
+      const LevelRead& read = pixel->levels[st.stage];
+      sample8(read.level, read.linear, read.srgb, load8(coord->c[0]), load8(coord->c[1]), r);
       store(st, r);
       return;
     }

@@ -125,12 +125,18 @@ struct StageParameters {
   uint8_t projected_component = 3;  // by this coordinate (the last of D3DTTFF_COUNTn)
 };
 
+struct LevelRead;  // level_read.h
+
 struct PixelContext {
   const float (*constants)[4] = nullptr;  // kPixelConstants device registers
   const TextureSampler* sampler = nullptr;
   // Samplers whose reads use texture derivatives (bit n: sampler n); the others are sampled
   // without them (SampleRequest::ddx and ddy null).
   uint16_t derivatives = 0xFFFF;
+  // Samplers (bit n: sampler n) the device reads as one level, described by levels[n]: such
+  // reads, except biased ones, are made inline instead of through `sampler`.
+  uint8_t one_level = 0;
+  const LevelRead* levels = nullptr;
   StageParameters stage[8];
 };
 

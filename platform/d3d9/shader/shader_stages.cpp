@@ -9,8 +9,7 @@
 
 #include "platform/d3d9/fixed_function.h"
 #include "platform/d3d9/lanes.h"
-#include "platform/d3d9/pixel_paths.h"
-#include "platform/d3d9/texel_fetch.h"
+#include "platform/d3d9/shader/level_read.h"
 
 namespace platform::d3d9 {
 
@@ -101,45 +100,31 @@ void ShaderVertexStage::process(const VertexInput& input, uint32_t first, uint32
 
 namespace {
 
-// One level without a level of detail, the common case: the same operations as
-// sample_texture, compiled for the baseline and for AVX2.
-using LevelRead = void (*)(const LevelSampler& level, bool linear, bool srgb, const float* u, const float* v,
-                           shader::Lanes4* out);
-QV_LANE_INLINE void read_level(const LevelSampler& level, bool linear, bool srgb, const float* u, const float* v,
-                               shader::Lanes4* out) {
-  v8f res[4];
-  sample8(level, linear, srgb, load8(u), load8(v), res);
-  for (int c = 0; c < 4; ++c) store8(out->c[c], res[c]);
-}
-__attribute__((target("avx2"))) void read_level_avx2(const LevelSampler& level, bool linear, bool srgb,
-                                                     const float* u, const float* v, shader::Lanes4* out) {
-  read_level(level, linear, srgb, u, v, out);
-}
-void read_level_baseline(const LevelSampler& level, bool linear, bool srgb, const float* u, const float* v,
-                         shader::Lanes4* out) {
-  read_level(level, linear, srgb, u, v, out);
-}
-
 // Texture reads of a pixel program through the draw's stages; samplers beyond the stages
 // the device keeps, or without a texture, read (0, 0, 0, 1). Stages sampled without a level
 // of detail have their level set up once per draw.
 class StageSampler final : public shader::TextureSampler {
  public:
-  explicit StageSampler(const DrawState& state)
-      : state_(state), read_(testing::avx2_pixel_paths() ? &read_level_avx2 : &read_level_baseline) {
+  explicit StageSampler(const DrawState& state) : state_(state) {
     for (int i = 0; i < kStages; ++i) {
       const StageSetup& st = state.stage[i];
       const SamplerSetup& sm = st.sampler;
-      one_level_[i] = st.has_texture && !sm.needs_lod() && st.texture.levels >= 1;
-      if (!one_level_[i]) continue;
-      level_[i] = LevelSampler(st, std::min(sm.max_level, st.texture.levels - 1));
-      linear_[i] = sm.mag == D3DTEXF_LINEAR || sm.mag >= D3DTEXF_ANISOTROPIC;
+      if (!st.has_texture || sm.needs_lod() || st.texture.levels < 1) continue;
+      one_level_ |= uint8_t(1u << i);
+      levels_[i].level = LevelSampler(st, std::min(sm.max_level, st.texture.levels - 1));
+      levels_[i].linear = sm.mag == D3DTEXF_LINEAR || sm.mag >= D3DTEXF_ANISOTROPIC;
+      levels_[i].srgb = sm.srgb;
     }
   }
+  uint8_t one_level() const { return one_level_; }
+  const shader::LevelRead* levels() const { return levels_; }
+
   void sample(const shader::SampleRequest& request, shader::Lanes4* out) const override {
-    if (request.sampler < unsigned(kStages) && one_level_[request.sampler] && !request.lod_bias) {
-      unsigned i = request.sampler;
-      read_(level_[i], linear_[i], state_.stage[i].sampler.srgb, request.coord->c[0], request.coord->c[1], out);
+    if (request.sampler < unsigned(kStages) && (one_level_ & (1u << request.sampler)) && !request.lod_bias) {
+      const shader::LevelRead& read = levels_[request.sampler];
+      v8f res[4];
+      sample8(read.level, read.linear, read.srgb, load8(request.coord->c[0]), load8(request.coord->c[1]), res);
+      for (int c = 0; c < 4; ++c) store8(out->c[c], res[c]);
       return;
     }
     if (request.sampler >= unsigned(kStages) || !state_.stage[request.sampler].has_texture) {
@@ -166,10 +151,8 @@ class StageSampler final : public shader::TextureSampler {
 
  private:
   const DrawState& state_;
-  LevelRead read_;
-  bool one_level_[kStages] = {};
-  bool linear_[kStages] = {};
-  LevelSampler level_[kStages];
+  uint8_t one_level_ = 0;
+  shader::LevelRead levels_[kStages];
 };
 
 }  // namespace
@@ -190,8 +173,11 @@ void configure_pixel_program(const shader::Program& program, const float (*const
   state.pixel_constants.assign(&constants[0][0], &constants[0][0] + shader::kPixelConstants * 4);
   shader::PixelContext& context = state.pixel_context;
   context.constants = reinterpret_cast<const float(*)[4]>(state.pixel_constants.data());
-  state.pixel_sampler = std::make_shared<StageSampler>(state);
-  context.sampler = state.pixel_sampler.get();
+  auto sampler = std::make_shared<StageSampler>(state);
+  context.sampler = sampler.get();
+  context.one_level = sampler->one_level();
+  context.levels = sampler->levels();
+  state.pixel_sampler = std::move(sampler);
   // Only mipmapped or min/mag-differing samplers take a level of detail from derivatives.
   context.derivatives = 0;
   for (int i = 0; i < kStages; ++i) {
