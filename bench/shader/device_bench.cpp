@@ -1,7 +1,7 @@
 // The same full-screen textured quad at 1024 x 768 through the device, drawn by the
-// fixed-function stage (texture modulated with diffuse), a 4-instruction ps_1_1 that gives
-// the same picture, and a 12-instruction ps_2_0; and vertices through the shader vertex
-// stage as draws feed it. One worker thread, so the figures compare per-core cost.
+// fixed-function stage (texture modulated with diffuse; its specialised drawer and the
+// general path), a 4-instruction ps_1_1 that gives the same picture, and a 12-instruction
+// ps_2_0; and vertices through the shader vertex stage as draws feed it. One worker thread, so the figures compare per-core cost.
 #include <benchmark/benchmark.h>
 #include <d3d9.h>
 #include <platform/testing.h>
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/d3d9/pixel_paths.h"
 #include "platform/d3d9/shader/shader_stages.h"
 #include "platform/d3d9/test_seam.h"
 #include "tools/shader_asm/assembler.h"
@@ -104,6 +105,15 @@ void run_quad(benchmark::State& state, const char* pixel_text) {
 
 void BM_DeviceQuadFixedFunction(benchmark::State& state) { run_quad(state, nullptr); }
 BENCHMARK(BM_DeviceQuadFixedFunction)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same fixed-function quad through the general raster and merge path that pixel programs
+// take (the specialised fixed-function drawers off): what the shader path costs beyond it.
+void BM_DeviceQuadFixedFunctionGeneralPath(benchmark::State& state) {
+  platform::d3d9::testing::force_general_pixel_path(true);
+  run_quad(state, nullptr);
+  platform::d3d9::testing::force_general_pixel_path(false);
+}
+BENCHMARK(BM_DeviceQuadFixedFunctionGeneralPath)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DeviceQuadPs11(benchmark::State& state) {
   run_quad(state, "ps_1_1\ntex t0\nmul r0.rgb, t0, v0\n+mul r0.a, t0, v0\nmul r0.rgb, r0, c0\n");
