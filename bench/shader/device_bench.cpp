@@ -1,7 +1,8 @@
 // The same full-screen textured quad at 1024 x 768 through the device, drawn by the
 // fixed-function stage (texture modulated with diffuse; its specialised drawer and the
 // general path), a 4-instruction ps_1_1 that gives the same picture, and a 12-instruction
-// ps_2_0; and vertices through the shader vertex stage as draws feed it. One worker thread, so the figures compare per-core cost.
+// ps_2_0; and vertices through the shader vertex stage as draws feed it. One worker thread,
+// so the figures compare per-core cost.
 #include <benchmark/benchmark.h>
 #include <d3d9.h>
 #include <platform/testing.h>
