@@ -74,10 +74,12 @@ void WorkerPool::start(unsigned count, std::function<void(unsigned)> job) {
 }
 
 void WorkerPool::wait() {
-  if (workers_.empty()) return;
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!job_) return;
+  lock.unlock();
   // The waiting thread takes tiles too until none are left.
   for (unsigned i; (i = next_.fetch_add(1)) < count_;) job_(i);
-  std::unique_lock<std::mutex> lock(mutex_);
+  lock.lock();
   done_.wait(lock, [this] { return busy_ == 0; });
   job_ = nullptr;
 }
@@ -88,7 +90,8 @@ void WorkerPool::loop() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
-    if (stop_) return;
+    // A run started before the stop is still done: its caller waits for it.
+    if (generation_ == seen) return;
     seen = generation_;
     const std::function<void(unsigned)>* job = &job_;
     unsigned count = count_;
