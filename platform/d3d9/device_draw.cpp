@@ -10,6 +10,7 @@
 #include "platform/d3d9/fixed_function.h"
 #include "platform/d3d9/fvf.h"
 #include "platform/d3d9/shader/shader_stages.h"
+#include "platform/d3d9/shader_pixel_path.h"
 
 namespace platform::d3d9 {
 
@@ -418,7 +419,7 @@ void Device::finish_state(DrawState& s) const {
     s.specular_needed = s.specular_add || (pixel_shader_->program->info().colors_read & 2) != 0;
   }
   s.one_simple_stage = !pixel_shader_ && one_simple_stage(s);
-  s.pixel_path = select_pixel_path(s);
+  s.pixel_path = pixel_shader_ ? select_shader_pixel_path(s) : select_pixel_path(s);
 }
 
 void Device::update_vertex_setup(const DrawState& s, uint32_t dirty) {

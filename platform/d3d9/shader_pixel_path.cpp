@@ -1,0 +1,147 @@
+#include "platform/d3d9/shader_pixel_path.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "platform/d3d9/block_merge.h"
+#include "platform/d3d9/pixel_paths.h"
+#include "platform/d3d9/shader/shader_stages.h"
+
+namespace platform::d3d9 {
+
+namespace {
+
+std::atomic<bool> g_force_general{false};
+std::atomic<uint64_t> g_selected{0};
+
+constexpr int kInputs = 2 + kStages;  // v0, v1, t0-t7
+
+template <int Blend, bool Depth>
+QV_LANE_INLINE void draw_program(const DrawRecord& r, const Prim& p, Surface* color, Surface* depth,
+                                 const TileRect& t) {
+  const DrawState& s = *r.state;
+  const ScreenVertex* const sv[3] = {&r.screen[p.v[0]], &r.screen[p.v[1]], &r.screen[p.v[2]]};
+  TriangleSetup ts;
+  if (!setup_triangle(sv, s, t, ts)) return;
+
+  // Inputs the program reads: v0, v1 and its coordinate sets. Those the same at every pixel
+  // are written once (the program only reads its inputs); the others' planes are broadcast
+  // once, one per component, for the blocks to evaluate.
+  const shader::ProgramInfo& info = s.pixel_program->info();
+  shader::PixelLanes lanes;
+  struct Varying {
+    Plane8 plane;
+    float* out;
+  };
+  Varying varying[kInputs * 4];
+  int varying_count = 0;
+  for (int i = 0; i < kInputs; ++i) {
+    const bool colour = i < 2;
+    const int st = i - 2;
+    if (colour ? !(info.colors_read & (1u << i)) : !(s.texcoords_needed & (1u << st))) continue;
+    float vals[3][4];
+    for (int k = 0; k < 3; ++k) {
+      const ClipVertex& v = *sv[k]->v;
+      std::memcpy(vals[k], colour ? (i == 0 ? v.diffuse : v.specular) : v.tex[st], 16);
+    }
+    AttributeGroup a;
+    make_group(a, vals, colour ? 4 : s.tex_components[st], colour ? p.flat_vertex : -1, colour ? 0 : s.wrap[st],
+               ts.vertex_iw, ts.planes);
+    shader::Lanes4& reg = colour ? lanes.color[i] : lanes.texcoord[st];
+    for (int c = 0; c < a.components; ++c) {
+      if (a.constant)
+        store8(reg.c[c], splat(a.value[c]));
+      else
+        varying[varying_count++] = Varying{plane8(a.plane[c]), reg.c[c]};
+    }
+  }
+
+  const Plane8 iw8 = plane8(ts.iw), z8 = plane8(ts.z);
+  const v8f x0 = splat(ts.planes.x0), y0 = splat(ts.planes.y0);
+  // The centre depth plus the zero offsets of one sample (the general path's operations).
+  const v8f dz_x = splat(ts.z.fx * 0.0f), dz_y = splat(ts.z.fy * 0.0f);
+  const v8i alpha_ref = v8i{} + int(s.alpha_ref);
+  const bool alpha_test = s.alpha_test;
+  const bool writes_depth = s.writes_depth;
+  // Depth before the program unless the program or the alpha test may still drop or move pixels.
+  const bool early_depth = !alpha_test && !s.may_discard && !writes_depth;
+  const BlockMerge<Blend, Depth> merge(s, color, depth, t, ts.z);
+  const shader::Program& program = *s.pixel_program;
+
+  walk_blocks(ts, 1, sample_offsets(1), [&](int x, int y, const uint32_t*, uint32_t mask) __attribute__((always_inline)) {
+    const bool in = merge.inside(x, y);
+    const v8f vdx = (splat(float(x)) + kLaneDxf) - x0;
+    const v8f vdy = (splat(float(y)) + kLaneDyf) - y0;
+    const v8f z = eval8(z8, vdx, vdy) + dz_x + dz_y;
+    if (Depth && early_depth) {
+      mask = merge.depth_test(x, y, in, z, mask);
+      if (!mask) return;
+    }
+    if (varying_count) {
+      const v8f vw = splat(1.0f) / eval8(iw8, vdx, vdy);
+      for (int i = 0; i < varying_count; ++i) store8(varying[i].out, eval8(varying[i].plane, vdx, vdy) * vw);
+    }
+    lanes.live = mask;
+    if (writes_depth) store8(lanes.depth, z);
+    program.run_pixels(s.pixel_context, lanes);
+
+    mask &= ~lanes.killed;
+    v8f src[4];
+    for (int c = 0; c < 4; ++c) src[c] = sat8(load8(lanes.out_color.c[c]));
+    if (alpha_test) mask &= lane_mask8(compare_as(s.alpha_func, (v8i)bytes8(src[3]), alpha_ref, v8i{}, ~v8i{}));
+    if (Depth && !early_depth && mask) mask = merge.depth_test(x, y, in, writes_depth ? load8(lanes.depth) : z, mask);
+    if (mask) merge.write(x, y, in, mask, src);
+  });
+}
+
+template <int Blend, bool Depth>
+__attribute__((target("avx2"))) void program_avx2(const DrawRecord& r, const Prim& p, Surface* color, Surface* depth,
+                                                  const TileRect& t) {
+  draw_program<Blend, Depth>(r, p, color, depth, t);
+}
+
+template <int Blend, bool Depth>
+void program_baseline(const DrawRecord& r, const Prim& p, Surface* color, Surface* depth, const TileRect& t) {
+  draw_program<Blend, Depth>(r, p, color, depth, t);
+}
+
+// Drawers by [avx2][blend kind][depth].
+struct ProgramPathTable {
+  TrianglePath path[2][kBlockBlends][2];
+  template <int Blend>
+  void add() {
+    path[0][Blend][0] = &program_baseline<Blend, false>;
+    path[0][Blend][1] = &program_baseline<Blend, true>;
+    path[1][Blend][0] = &program_avx2<Blend, false>;
+    path[1][Blend][1] = &program_avx2<Blend, true>;
+  }
+  ProgramPathTable() {
+    add<kBlockNoBlend>();
+    add<kBlockAlphaBlend>();
+    add<kBlockAdditive>();
+  }
+};
+
+}  // namespace
+
+TrianglePath select_shader_pixel_path(const DrawState& s) {
+  if (g_force_general.load(std::memory_order_relaxed)) return nullptr;
+  if (!s.pixel_program || s.pixel_stage != &ShaderPixelStage::instance()) return nullptr;
+  if (s.fog || s.stencil || s.srgb_write || s.write_mask == 0) return nullptr;
+  if (!s.color || s.color->samples != 1) return nullptr;
+  if (s.depth_test && (!s.depth || s.depth->samples != 1)) return nullptr;
+  int blend;
+  if (!block_blend_of(s, blend)) return nullptr;
+  static const ProgramPathTable table;
+  g_selected.fetch_add(1, std::memory_order_relaxed);
+  return table.path[testing::avx2_pixel_paths()][blend][s.depth_test];
+}
+
+namespace testing {
+
+void force_general_shader_pixel_path(bool on) { g_force_general = on; }
+uint64_t shader_pixel_paths() { return g_selected.load(std::memory_order_relaxed); }
+
+}  // namespace testing
+
+}  // namespace platform::d3d9
