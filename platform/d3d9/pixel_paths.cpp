@@ -66,7 +66,23 @@ QV_LANE_INLINE v8f stage_value(StageResult r, const v8f* dif, const v8f* tex, in
   }
 }
 
-template <int Tex, int Blend, bool Depth>
+// Lanes of a block at stride samples per pixel (sample smp of each), for multisampled surfaces.
+QV_LANE_INLINE v8u gather_samples(const uint32_t* base, const size_t* pixel, unsigned stride, unsigned smp,
+                                  uint32_t mask) {
+  v8u v = {};
+  for (int l = 0; l < kLanes; ++l)
+    if ((mask >> l) & 1) v[l] = base[pixel[l] * stride + smp];
+  return v;
+}
+QV_LANE_INLINE void scatter_samples(uint32_t* base, const size_t* pixel, unsigned stride, unsigned smp, uint32_t mask,
+                                    v8u v) {
+  for (int l = 0; l < kLanes; ++l)
+    if ((mask >> l) & 1) base[pixel[l] * stride + smp] = v[l];
+}
+
+// Multi: a target of several samples per pixel, or a depth surface whose samples differ from
+// the target's. Colour is computed once per pixel and written to each covered sample.
+template <int Tex, int Blend, bool Depth, bool Multi>
 QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color, Surface* depth, const TileRect& t) {
   const DrawState& s = *r.state;
   const ScreenVertex* const sv[3] = {&r.screen[p.v[0]], &r.screen[p.v[1]], &r.screen[p.v[2]]};
@@ -141,6 +157,107 @@ QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color
   }
   const int rx0 = t.x0;
 
+  // Shading at the pixel centre, shared by both walks; returns the alpha the alpha test reads.
+  auto shade = [&](v8f vdx, v8f vdy, v8f* src) __attribute__((always_inline)) {
+    v8f vw = splat(0.0f);
+    if (perspective) vw = w_constant ? w_value : splat(1.0f) / eval8(iw8, vdx, vdy);
+    v8f dif[4];
+    for (int c = 0; c < 4; ++c) dif[c] = diffuse.constant ? dif_value[c] : eval8(dif8[c], vdx, vdy) * vw;
+    v8f tex[4] = {};
+    if (Tex != kNoTexture) {
+      v8f u = coord.constant ? coord_value[0] : eval8(coord8[0], vdx, vdy) * vw;
+      v8f v = coord.constant ? coord_value[1] : eval8(coord8[1], vdx, vdy) * vw;
+      sample8(level, linear, false, u, v, tex);
+    }
+    for (int c = 0; c < 3; ++c) src[c] = sat8(stage_value(color_result, dif, tex, c));
+    v8f alpha = alpha_disabled ? dif[3] : sat8(stage_value(alpha_result, dif, tex, 3));
+    src[3] = sat8(alpha);
+    return alpha;
+  };
+  auto blend = [&](const v8f* src, v8u d) __attribute__((always_inline)) {
+    if (Blend == kNoBlend) return pack8(src[0], src[1], src[2], src[3]);
+    v8f dst[4], res[4];
+    unpack8(d, s.target_alpha_one, dst);
+    v8f fs = src[3], fd = splat(1.0f) - src[3];
+    for (int c = 0; c < 4; ++c) res[c] = Blend == kAlphaBlend ? src[c] * fs + dst[c] * fd : src[c] * fs + dst[c];
+    return pack8(res[0], res[1], res[2], res[3]);
+  };
+
+  if constexpr (Multi) {
+    const unsigned samples = color->samples;
+    const bool ms = samples > 1 && s.multisample;
+    const unsigned eval_samples = ms ? samples : 1;
+    const unsigned dstride = Depth ? depth->samples : 1;
+    // Depth per sample when the depth surface has the target's samples, else once per pixel.
+    const bool per_sample = Depth && dstride == samples;
+    const unsigned depth_tests = per_sample ? samples : 1;
+    const int(*off)[2] = sample_offsets(eval_samples);
+    v8f dzx[kMaxSamples], dzy[kMaxSamples];
+    for (unsigned smp = 0; smp < depth_tests; ++smp) {
+      // Without antialiasing every sample takes the centre's depth too.
+      float ox = samples > 1 && per_sample && ms ? float(off[smp][0]) / 256.0f : 0.0f;
+      float oy = samples > 1 && per_sample && ms ? float(off[smp][1]) / 256.0f : 0.0f;
+      dzx[smp] = splat(ts.z.fx * ox);
+      dzy[smp] = splat(ts.z.fy * oy);
+    }
+    walk_blocks(ts, eval_samples, off, [&](int x, int y, const uint32_t* cover_in, uint32_t live)
+                                           __attribute__((always_inline)) {
+      uint32_t cover[kMaxSamples];
+      // Without multisample antialiasing every sample takes the centre's coverage.
+      for (unsigned smp = 0; smp < samples; ++smp) cover[smp] = cover_in[ms ? smp : 0];
+      const v8f vdx = (splat(float(x)) + kLaneDxf) - x0;
+      const v8f vdy = (splat(float(y)) + kLaneDyf) - y0;
+      size_t cpix[kLanes], dpix[kLanes];
+      for (int l = 0; l < kLanes; ++l) {
+        cpix[l] = size_t(y + kLaneDy[l]) * cwidth + size_t(x + kLaneDx[l]);
+        dpix[l] = size_t(y + kLaneDy[l]) * dwidth + size_t(x + kLaneDx[l]);
+      }
+      auto depth_test = [&](uint32_t allowed) __attribute__((always_inline)) {
+        const v8f zc = eval8(z8, vdx, vdy);
+        uint32_t any = 0;
+        for (unsigned smp = 0; smp < samples; ++smp) any |= cover[smp];
+        for (unsigned smp = 0; smp < depth_tests; ++smp) {
+          uint32_t lanes = (per_sample ? cover[smp] : any) & allowed;
+          if (!lanes) continue;
+          v8u codes = depth_codes8(zc + dzx[smp] + dzy[smp] + bias, dmax);
+          unsigned cell = per_sample ? smp : 0;
+          v8u old = gather_samples(dbase, dpix, dstride, cell, lanes);
+          uint32_t pass = lane_mask8(compare_as(s.depth_func, codes, old, v8i{}, ~v8i{})) & lanes;
+          if (s.depth_write && pass) scatter_samples(dbase, dpix, dstride, cell, pass, codes);
+          if (per_sample) {
+            cover[smp] &= pass | ~lanes;
+          } else {
+            for (unsigned k = 0; k < samples; ++k) cover[k] &= pass | ~lanes;
+          }
+        }
+        live = 0;
+        for (unsigned smp = 0; smp < samples; ++smp) live |= cover[smp];
+      };
+      if (Depth && !alpha_test) {
+        depth_test(~0u);
+        if (!live) return;
+      }
+      v8f src[4];
+      v8f alpha = shade(vdx, vdy, src);
+      if (alpha_test) {
+        uint32_t keep_lanes = live & lane_mask8(compare_as(s.alpha_func, (v8i)bytes8(alpha), alpha_ref, v8i{}, ~v8i{}));
+        for (unsigned smp = 0; smp < samples; ++smp) cover[smp] &= keep_lanes;
+        if (Depth) depth_test(keep_lanes);
+      }
+      const bool read_dst = Blend != kNoBlend || keep_bits != 0;
+      v8u packed = {};
+      if (Blend == kNoBlend) packed = blend(src, v8u{});
+      for (unsigned smp = 0; smp < samples; ++smp) {
+        uint32_t m = cover[smp];
+        if (!m) continue;
+        v8u d = read_dst ? gather_samples(cbase, cpix, samples, smp, m) : v8u{};
+        v8u p = Blend == kNoBlend ? packed : blend(src, d);
+        scatter_samples(cbase, cpix, samples, smp, m, (p & ~keep) | (d & keep) | force);
+      }
+    });
+    return;
+  }
+
   walk_blocks(ts, 1, sample_offsets(1), [&](int x, int y, const uint32_t*, uint32_t mask) __attribute__((always_inline)) {
     const bool inside = x >= rx0 && x + 3 < rx1 && y + 1 < ry1;
     const v8f vdx = (splat(float(x)) + kLaneDxf) - x0;
@@ -168,21 +285,8 @@ QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color
       if (!mask) return;
     }
 
-    // Interpolation and the stage.
-    v8f vw = splat(0.0f);
-    if (perspective) vw = w_constant ? w_value : splat(1.0f) / eval8(iw8, vdx, vdy);
-    v8f dif[4];
-    for (int c = 0; c < 4; ++c) dif[c] = diffuse.constant ? dif_value[c] : eval8(dif8[c], vdx, vdy) * vw;
-    v8f tex[4] = {};
-    if (Tex != kNoTexture) {
-      v8f u = coord.constant ? coord_value[0] : eval8(coord8[0], vdx, vdy) * vw;
-      v8f v = coord.constant ? coord_value[1] : eval8(coord8[1], vdx, vdy) * vw;
-      sample8(level, linear, false, u, v, tex);
-    }
     v8f src[4];
-    for (int c = 0; c < 3; ++c) src[c] = sat8(stage_value(color_result, dif, tex, c));
-    v8f alpha = alpha_disabled ? dif[3] : sat8(stage_value(alpha_result, dif, tex, 3));
-    src[3] = sat8(alpha);
+    v8f alpha = shade(vdx, vdy, src);
 
     if (alpha_test) {
       mask &= lane_mask8(compare_as(s.alpha_func, (v8i)bytes8(alpha), alpha_ref, v8i{}, ~v8i{}));
@@ -195,16 +299,7 @@ QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color
     const bool read_dst = Blend != kNoBlend || keep_bits != 0 || mask != 0xFFu || !inside;
     v8u d = {};
     if (read_dst) d = inside ? load_block(c0, c0 + cwidth) : load_lanes(cbase, cwidth, x, y, mask);
-    v8u packed;
-    if (Blend == kNoBlend) {
-      packed = pack8(src[0], src[1], src[2], src[3]);
-    } else {
-      v8f dst[4], res[4];
-      unpack8(d, s.target_alpha_one, dst);
-      v8f fs = src[3], fd = splat(1.0f) - src[3];
-      for (int c = 0; c < 4; ++c) res[c] = Blend == kAlphaBlend ? src[c] * fs + dst[c] * fd : src[c] * fs + dst[c];
-      packed = pack8(res[0], res[1], res[2], res[3]);
-    }
+    v8u packed = blend(src, d);
     v8u out = (packed & ~keep) | (d & keep) | force;
     if (!inside)
       store_lanes(cbase, cwidth, x, y, mask, out);
@@ -213,24 +308,26 @@ QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color
   });
 }
 
-template <int Tex, int Blend, bool Depth>
+template <int Tex, int Blend, bool Depth, bool Multi>
 __attribute__((target("avx2"))) void path_avx2(const DrawRecord& r, const Prim& p, Surface* color, Surface* depth,
                                                const TileRect& t) {
-  draw_fast<Tex, Blend, Depth>(r, p, color, depth, t);
+  draw_fast<Tex, Blend, Depth, Multi>(r, p, color, depth, t);
 }
 
-template <int Tex, int Blend, bool Depth>
+template <int Tex, int Blend, bool Depth, bool Multi>
 void path_baseline(const DrawRecord& r, const Prim& p, Surface* color, Surface* depth, const TileRect& t) {
-  draw_fast<Tex, Blend, Depth>(r, p, color, depth, t);
+  draw_fast<Tex, Blend, Depth, Multi>(r, p, color, depth, t);
 }
 
-// Drawers by [avx2][texture kind][blend kind][depth].
+// Drawers by [avx2][multisampled][texture kind][blend kind][depth].
 struct PathTable {
-  TrianglePath path[2][2][3][2];
+  TrianglePath path[2][2][2][3][2];
   template <int Tex, int Blend, int Depth>
   void add() {
-    path[0][Tex][Blend][Depth] = &path_baseline<Tex, Blend, Depth != 0>;
-    path[1][Tex][Blend][Depth] = &path_avx2<Tex, Blend, Depth != 0>;
+    path[0][0][Tex][Blend][Depth] = &path_baseline<Tex, Blend, Depth != 0, false>;
+    path[1][0][Tex][Blend][Depth] = &path_avx2<Tex, Blend, Depth != 0, false>;
+    path[0][1][Tex][Blend][Depth] = &path_baseline<Tex, Blend, Depth != 0, true>;
+    path[1][1][Tex][Blend][Depth] = &path_avx2<Tex, Blend, Depth != 0, true>;
   }
   template <int Tex, int Blend>
   void add_depths() {
@@ -265,8 +362,9 @@ TrianglePath select_pixel_path(const DrawState& s) {
   if (g_force_general.load(std::memory_order_relaxed)) return nullptr;
   if (!s.one_simple_stage || s.pixel_program || s.pixel_stage != &FixedPixelStage::instance()) return nullptr;
   if (s.fog || s.stencil || s.srgb_write || s.write_mask == 0 || s.may_discard || s.writes_depth) return nullptr;
-  if (!s.color || s.color->samples != 1) return nullptr;
-  if (s.depth_test && (!s.depth || s.depth->samples != 1)) return nullptr;
+  if (!s.color || s.color->samples < 1 || s.color->samples > unsigned(kMaxSamples)) return nullptr;
+  if (s.depth_test && (!s.depth || s.depth->samples < 1)) return nullptr;
+  const bool multi = s.color->samples != 1 || (s.depth_test && s.depth->samples != 1);
 
   const StageSetup& g = s.stage[0];
   bool reads_texture = g.color_arg[1] == D3DTA_TEXTURE || g.color_arg[2] == D3DTA_TEXTURE;
@@ -291,7 +389,7 @@ TrianglePath select_pixel_path(const DrawState& s) {
   }
   bool avx2 = testing::avx2_pixel_paths();
   g_selected.fetch_add(1, std::memory_order_relaxed);
-  return paths().path[avx2][tex][blend][s.depth_test];
+  return paths().path[avx2][multi][tex][blend][s.depth_test];
 }
 
 namespace testing {

@@ -19,6 +19,8 @@ const int kOffsets1[1][2] = {{0, 0}};
 const int kOffsets2[2][2] = {{-64, -64}, {64, 64}};
 const int kOffsets3[3][2] = {{-80, -48}, {64, -80}, {16, 96}};
 const int kOffsets4[4][2] = {{-32, -96}, {96, -32}, {32, 96}, {-96, 32}};
+// Every sample at the centre: multisampled targets drawn without antialiasing.
+const int kOffsetsCentre[kMaxSamples][2] = {};
 
 float* group_target(PixelBatch& b, int group, int comp, int lane);
 
@@ -235,7 +237,7 @@ QV_LANE_CLONES void draw_triangle(const DrawRecord& r, const Prim& p, Surface* c
     float w[kLanes], fog[kLanes], zc[kLanes];
     in.fill(s, batch, px, py, w, fog, zc, constants_pending);
     constants_pending = !keeps_inputs;
-    mc.process(batch, x, y, cover, zc, w, fog, off);
+    mc.process(batch, x, y, cover, zc, w, fog, ms ? off : kOffsetsCentre);
   });
 }
 
@@ -344,7 +346,9 @@ void draw_point(const DrawRecord& r, const Prim& p, Surface* color, Surface* dep
 void draw_primitive(const DrawRecord& r, const Prim& p, Surface* color, Surface* depth, const TileRect& t) {
   switch (p.kind) {
     case PrimKind::Triangle:
-      if (r.state->pixel_path && color->samples == 1 && (!depth || depth->samples == 1))
+      // The drawer was chosen for the samples of the state's targets.
+      if (r.state->pixel_path && color->samples == r.state->color->samples &&
+          (!r.state->depth_test || (depth && depth->samples == r.state->depth->samples)))
         r.state->pixel_path(r, p, color, depth, t);
       else
         draw_triangle(r, p, color, depth, t);

@@ -41,6 +41,7 @@ struct PathCase {
 
 struct Picture {
   std::vector<uint32_t> color, depth;
+  std::vector<uint32_t> samples;  // every stored sample of the target
   uint64_t specialised = 0;  // draw states that took a specialised drawer
 };
 
@@ -100,6 +101,11 @@ Picture draw(const PathCase& c, Mode mode, unsigned threads) {
     d->EndScene();
     out.specialised = pd::specialised_pixel_paths() - before;
     out.color = d.pixels();
+    IDirect3DSurface9* rt = nullptr;
+    if (d->GetRenderTarget(0, &rt) == D3D_OK) {
+      out.samples = platform::d3d9::testing::read_samples(rt);
+      rt->Release();
+    }
     IDirect3DSurface9* ds = nullptr;
     if (d->GetDepthStencilSurface(&ds) == D3D_OK) {
       out.depth = platform::d3d9::testing::read_depth(ds);
@@ -118,6 +124,14 @@ Picture draw(const PathCase& c, Mode mode, unsigned threads) {
 void set(IDirect3DDevice9* d, D3DRENDERSTATETYPE s, DWORD v) { d->SetRenderState(s, v); }
 void stage(IDirect3DDevice9* d, D3DTEXTURESTAGESTATETYPE s, DWORD v) { d->SetTextureStageState(0, s, v); }
 void sampler(IDirect3DDevice9* d, D3DSAMPLERSTATETYPE s, DWORD v) { d->SetSamplerState(0, s, v); }
+
+// A depth surface of its own sample count in place of the device's.
+void depth_surface(IDirect3DDevice9* d, D3DMULTISAMPLE_TYPE ms) {
+  IDirect3DSurface9* ds = nullptr;
+  ASSERT_EQ(d->CreateDepthStencilSurface(kWidth, kHeight, D3DFMT_D24S8, ms, 0, FALSE, &ds, nullptr), D3D_OK);
+  d->SetDepthStencilSurface(ds);
+  ds->Release();
+}
 
 DeviceOptions options(D3DFORMAT target, D3DMULTISAMPLE_TYPE ms = D3DMULTISAMPLE_NONE,
                       D3DFORMAT depth = D3DFMT_D24S8) {
@@ -180,6 +194,48 @@ TEST(PixelPaths, SpecialisedDrawersMatchTheGeneralPath) {
       {"texture_colour_alpha_disabled", true,
        [](D d, T) { stage(d, D3DTSS_COLOROP, D3DTOP_SELECTARG1), stage(d, D3DTSS_ALPHAOP, D3DTOP_DISABLE); }},
       {"cylindrical_wrap", true, [](D d, T) { set(d, D3DRS_WRAP0, D3DWRAP_U | D3DWRAP_V); }},
+      // Multisampled targets: coverage and depth per sample, or the centre's for every sample
+      // without antialiasing; depth surfaces of other sample counts test once per pixel.
+      {"two_samples", true, [](D, T) {}, options(D3DFMT_A8R8G8B8, D3DMULTISAMPLE_2_SAMPLES)},
+      {"three_samples_no_blend", true, [](D d, T) { set(d, D3DRS_ALPHABLENDENABLE, FALSE); },
+       options(D3DFMT_A8R8G8B8, D3DMULTISAMPLE_3_SAMPLES)},
+      {"four_samples", true, [](D, T) {}, options(D3DFMT_A8R8G8B8, D3DMULTISAMPLE_4_SAMPLES)},
+      {"four_samples_additive_write_mask", true,
+       [](D d, T) { set(d, D3DRS_DESTBLEND, D3DBLEND_ONE), set(d, D3DRS_COLORWRITEENABLE, 0xB); },
+       options(D3DFMT_X8R8G8B8, D3DMULTISAMPLE_4_SAMPLES)},
+      {"four_samples_alpha_test_depth_greater", true,
+       [](D d, T) {
+         set(d, D3DRS_ALPHATESTENABLE, TRUE), set(d, D3DRS_ALPHAFUNC, D3DCMP_GREATER), set(d, D3DRS_ALPHAREF, 0x30);
+         set(d, D3DRS_ZFUNC, D3DCMP_GREATER);
+       },
+       options(D3DFMT_A8R8G8B8, D3DMULTISAMPLE_4_SAMPLES)},
+      {"three_samples_flat_colour_no_depth", true,
+       [](D d, T) {
+         d->SetTexture(0, nullptr);
+         stage(d, D3DTSS_COLOROP, D3DTOP_SELECTARG1), stage(d, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+         set(d, D3DRS_ZENABLE, FALSE);
+       },
+       options(D3DFMT_A8R8G8B8, D3DMULTISAMPLE_3_SAMPLES)},
+      {"two_samples_d16_no_write", true,
+       [](D d, T) { set(d, D3DRS_ZFUNC, D3DCMP_LESS), set(d, D3DRS_ZWRITEENABLE, FALSE); },
+       options(D3DFMT_A8R8G8B8, D3DMULTISAMPLE_2_SAMPLES, D3DFMT_D16)},
+      {"four_samples_antialiasing_off", true, [](D d, T) { set(d, D3DRS_MULTISAMPLEANTIALIAS, FALSE); },
+       options(D3DFMT_A8R8G8B8, D3DMULTISAMPLE_4_SAMPLES)},
+      {"two_samples_antialiasing_off_alpha_test", true,
+       [](D d, T) {
+         set(d, D3DRS_MULTISAMPLEANTIALIAS, FALSE);
+         set(d, D3DRS_ALPHATESTENABLE, TRUE), set(d, D3DRS_ALPHAFUNC, D3DCMP_LESS), set(d, D3DRS_ALPHAREF, 0x90);
+       },
+       options(D3DFMT_A8R8G8B8, D3DMULTISAMPLE_2_SAMPLES)},
+      {"four_sample_target_one_sample_depth", true, [](D d, T) { depth_surface(d, D3DMULTISAMPLE_NONE); },
+       options(D3DFMT_A8R8G8B8, D3DMULTISAMPLE_4_SAMPLES)},
+      {"two_sample_target_four_sample_depth", true, [](D d, T) { depth_surface(d, D3DMULTISAMPLE_4_SAMPLES); },
+       options(D3DFMT_A8R8G8B8, D3DMULTISAMPLE_2_SAMPLES)},
+      {"one_sample_target_four_sample_depth_alpha_test", true,
+       [](D d, T) {
+         depth_surface(d, D3DMULTISAMPLE_4_SAMPLES);
+         set(d, D3DRS_ALPHATESTENABLE, TRUE), set(d, D3DRS_ALPHAFUNC, D3DCMP_GREATER), set(d, D3DRS_ALPHAREF, 0x30);
+       }},
       // Just outside: the general path.
       {"blend_srccolor", false, [](D d, T) { set(d, D3DRS_DESTBLEND, D3DBLEND_SRCCOLOR); }},
       {"blend_revsubtract", false, [](D d, T) { set(d, D3DRS_BLENDOP, D3DBLENDOP_REVSUBTRACT); }},
@@ -193,8 +249,9 @@ TEST(PixelPaths, SpecialisedDrawersMatchTheGeneralPath) {
        [](D d, T) { set(d, D3DRS_STENCILENABLE, TRUE), set(d, D3DRS_STENCILPASS, D3DSTENCILOP_INCR); }},
       {"min_filter_differs", false, [](D d, T) { sampler(d, D3DSAMP_MINFILTER, D3DTEXF_POINT); }},
       {"srgb_texture", false, [](D d, T) { sampler(d, D3DSAMP_SRGBTEXTURE, TRUE); }},
-      {"two_samples", false, [](D, T) {}, options(D3DFMT_A8R8G8B8, D3DMULTISAMPLE_2_SAMPLES)},
-      {"four_samples", false, [](D, T) {}, options(D3DFMT_A8R8G8B8, D3DMULTISAMPLE_4_SAMPLES)},
+      {"multisampled_target_stencil", false,
+       [](D d, T) { set(d, D3DRS_STENCILENABLE, TRUE), set(d, D3DRS_STENCILPASS, D3DSTENCILOP_INCR); },
+       options(D3DFMT_A8R8G8B8, D3DMULTISAMPLE_4_SAMPLES)},
   };
   for (const PathCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -211,6 +268,7 @@ TEST(PixelPaths, SpecialisedDrawersMatchTheGeneralPath) {
       std::string name = std::string("paths_") + c.name + "_" + run.label;
       EXPECT_EQ(p.specialised > 0, c.specialised) << name;
       expect_image(p.color, general.color, kWidth, kHeight, name);
+      EXPECT_TRUE(p.samples == general.samples) << name << ": samples differ";
       EXPECT_TRUE(p.depth == general.depth) << name << ": depth differs";
     }
   }
