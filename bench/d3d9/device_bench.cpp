@@ -1,7 +1,7 @@
-// Throughput of the software Direct3D 9 device: full-screen quads in three pixel paths,
-// many small triangles, many small draws with a state change between each, and Present
-// with one and four samples per pixel, at two resolutions and several worker-thread
-// counts. Prints one table.
+// Throughput of the software Direct3D 9 device: full-screen quads in three pixel paths (the
+// blended one also on four samples), many small triangles, many small draws with a state change
+// between each, and Present with one and four samples per pixel, at two resolutions and several
+// worker-thread counts. Prints one table.
 #include <d3d9.h>
 #include <platform/testing.h>
 
@@ -95,9 +95,9 @@ IDirect3DTexture9* make_texture(IDirect3DDevice9* d) {
 
 enum class QuadPath { Flat, Bilinear, BlendedDepth };
 
-// Mpixels/s of full-screen quads.
-double quads(UINT w, UINT h, QuadPath path) {
-  IDirect3DDevice9* d = make_device(w, h);
+// Mpixels/s of full-screen quads (pixels, not samples, on a multisampled target).
+double quads(UINT w, UINT h, QuadPath path, DWORD samples = 1) {
+  IDirect3DDevice9* d = make_device(w, h, samples);
   IDirect3DTexture9* t = make_texture(d);
   if (path == QuadPath::Flat) {
     d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
@@ -216,8 +216,8 @@ int main(int argc, char** argv) {
   }
   std::printf("software Direct3D 9 device, %u hardware threads, load average %.1f at start\n", all, load[0]);
   std::printf("\"1 (cpu)\": one thread timed by process CPU time instead of wall time\n");
-  std::printf("%-10s %-8s %12s %14s %20s %16s %18s %16s %16s\n", "size", "threads", "flat Mpx/s", "bilinear Mpx/s",
-              "tex+blend+z Mpx/s", "small tri Mtri/s", "1000 draws ms", "present 1x ms", "present 4x ms");
+  std::printf("%-10s %-8s %12s %14s %20s %22s %16s %18s %16s %16s\n", "size", "threads", "flat Mpx/s", "bilinear Mpx/s",
+              "tex+blend+z Mpx/s", "4x tex+blend+z Mpx/s", "small tri Mtri/s", "1000 draws ms", "present 1x ms", "present 4x ms");
   const UINT sizes[2][2] = {{640, 480}, {1024, 768}};
   // Thread counts; 0 stands for one thread timed by CPU time.
   std::vector<unsigned> counts = {0, 1, 2, 4, 8};
@@ -238,6 +238,7 @@ int main(int argc, char** argv) {
         double v = what == "flat"        ? quads(s[0], s[1], QuadPath::Flat)
                    : what == "bilinear"  ? quads(s[0], s[1], QuadPath::Bilinear)
                    : what == "blended"   ? quads(s[0], s[1], QuadPath::BlendedDepth)
+                   : what == "blended4"  ? quads(s[0], s[1], QuadPath::BlendedDepth, 4)
                    : what == "triangles" ? small_triangles(s[0], s[1])
                    : what == "present"   ? present_ms(s[0], s[1], 1)
                    : what == "present4"  ? present_ms(s[0], s[1], 4)
@@ -248,6 +249,7 @@ int main(int argc, char** argv) {
       double flat = quads(s[0], s[1], QuadPath::Flat);
       double bilinear = quads(s[0], s[1], QuadPath::Bilinear);
       double blended = quads(s[0], s[1], QuadPath::BlendedDepth);
+      double blended4 = quads(s[0], s[1], QuadPath::BlendedDepth, 4);
       double tris = small_triangles(s[0], s[1]);
       double draws = small_draws(s[0], s[1]);
       double present1 = present_ms(s[0], s[1], 1), present4 = present_ms(s[0], s[1], 4);
@@ -255,8 +257,8 @@ int main(int argc, char** argv) {
       std::snprintf(size, sizeof size, "%ux%u", s[0], s[1]);
       char threads[16];
       std::snprintf(threads, sizeof threads, n == 0 ? "1 (cpu)" : "%u", n);
-      std::printf("%-10s %-8s %12.1f %14.1f %20.1f %16.2f %18.3f %16.3f %16.3f\n", size, threads, flat, bilinear,
-                  blended, tris, draws, present1, present4);
+      std::printf("%-10s %-8s %12.1f %14.1f %20.1f %22.1f %16.2f %18.3f %16.3f %16.3f\n", size, threads, flat,
+                  bilinear, blended, blended4, tris, draws, present1, present4);
       std::fflush(stdout);
     }
   }
