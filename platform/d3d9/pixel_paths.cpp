@@ -18,7 +18,8 @@ namespace {
 std::atomic<bool> g_force_general{false}, g_force_baseline{false};
 std::atomic<uint64_t> g_selected{0};
 
-enum TexKind { kNoTexture, kTextured };
+// kMipmapped: the level of detail from the coordinates' derivatives, sampled lane by lane.
+enum TexKind { kNoTexture, kTextured, kMipmapped };
 enum BlendKind { kNoBlend, kAlphaBlend, kAdditive };  // SRCALPHA with INVSRCALPHA or ONE, ADD
 
 // Lanes of a 4 x 2 block one by one, for blocks that reach outside what a tile may touch.
@@ -124,7 +125,7 @@ QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color
 
   const StageSetup& g = s.stage[0];
   LevelSampler level;
-  if (Tex != kNoTexture) level = LevelSampler(g, std::min(g.sampler.max_level, g.texture.levels - 1));
+  if (Tex == kTextured) level = LevelSampler(g, std::min(g.sampler.max_level, g.texture.levels - 1));
   const bool linear = g.sampler.mag == D3DTEXF_LINEAR || g.sampler.mag >= D3DTEXF_ANISOTROPIC;
   const bool alpha_test = s.alpha_test;
   const bool has_texture = Tex != kNoTexture;
@@ -158,7 +159,7 @@ QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color
   const int rx0 = t.x0;
 
   // Shading at the pixel centre, shared by both walks; returns the alpha the alpha test reads.
-  auto shade = [&](v8f vdx, v8f vdy, v8f* src) __attribute__((always_inline)) {
+  auto shade = [&](v8f vdx, v8f vdy, v8f* src, uint32_t live) __attribute__((always_inline)) {
     v8f vw = splat(0.0f);
     if (perspective) vw = w_constant ? w_value : splat(1.0f) / eval8(iw8, vdx, vdy);
     v8f dif[4];
@@ -167,7 +168,26 @@ QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color
     if (Tex != kNoTexture) {
       v8f u = coord.constant ? coord_value[0] : eval8(coord8[0], vdx, vdy) * vw;
       v8f v = coord.constant ? coord_value[1] : eval8(coord8[1], vdx, vdy) * vw;
-      sample8(level, linear, false, u, v, tex);
+      if (Tex == kTextured) {
+        sample8(level, linear, false, u, v, tex);
+      } else {
+        // Analytic derivatives of the coordinates, as the general interpolation makes them.
+        float uu[kLanes], vv[kLanes], ddx[2][kLanes], ddy[2][kLanes], out[4][kLanes];
+        store8(uu, u);
+        store8(vv, v);
+        const v8f uv[2] = {u, v};
+        for (int c = 0; c < 2; ++c) {
+          v8f dx = splat(0.0f), dy = splat(0.0f);
+          if (!coord.constant) {
+            dx = (coord8[c].fx - uv[c] * iw8.fx) * vw;
+            dy = (coord8[c].fy - uv[c] * iw8.fy) * vw;
+          }
+          store8(ddx[c], dx);
+          store8(ddy[c], dy);
+        }
+        sample_texture(g, uu, vv, ddx, ddy, live, out);
+        for (int c = 0; c < 4; ++c) tex[c] = load8(out[c]);
+      }
     }
     for (int c = 0; c < 3; ++c) src[c] = sat8(stage_value(color_result, dif, tex, c));
     v8f alpha = alpha_disabled ? dif[3] : sat8(stage_value(alpha_result, dif, tex, 3));
@@ -238,7 +258,7 @@ QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color
         if (!live) return;
       }
       v8f src[4];
-      v8f alpha = shade(vdx, vdy, src);
+      v8f alpha = shade(vdx, vdy, src, live);
       if (alpha_test) {
         uint32_t keep_lanes = live & lane_mask8(compare_as(s.alpha_func, (v8i)bytes8(alpha), alpha_ref, v8i{}, ~v8i{}));
         for (unsigned smp = 0; smp < samples; ++smp) cover[smp] &= keep_lanes;
@@ -286,7 +306,7 @@ QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color
     }
 
     v8f src[4];
-    v8f alpha = shade(vdx, vdy, src);
+    v8f alpha = shade(vdx, vdy, src, mask);
 
     if (alpha_test) {
       mask &= lane_mask8(compare_as(s.alpha_func, (v8i)bytes8(alpha), alpha_ref, v8i{}, ~v8i{}));
@@ -321,7 +341,7 @@ void path_baseline(const DrawRecord& r, const Prim& p, Surface* color, Surface* 
 
 // Drawers by [avx2][multisampled][texture kind][blend kind][depth].
 struct PathTable {
-  TrianglePath path[2][2][2][3][2];
+  TrianglePath path[2][2][3][3][2];
   template <int Tex, int Blend, int Depth>
   void add() {
     path[0][0][Tex][Blend][Depth] = &path_baseline<Tex, Blend, Depth != 0, false>;
@@ -343,6 +363,7 @@ struct PathTable {
   PathTable() {
     add_blends<kNoTexture>();
     add_blends<kTextured>();
+    add_blends<kMipmapped>();
   }
 };
 
@@ -372,9 +393,9 @@ TrianglePath select_pixel_path(const DrawState& s) {
   int tex = kNoTexture;
   if (g.has_texture && reads_texture) {
     const SamplerSetup& sm = g.sampler;
-    if (sm.srgb || sm.needs_lod() || s.lod_needed[0] || g.projected || g.texture.levels < 1) return nullptr;
+    if (sm.srgb || g.projected || g.texture.levels < 1) return nullptr;
     if (s.tex_components[0] != 2) return nullptr;
-    tex = kTextured;
+    tex = s.lod_needed[0] ? kMipmapped : kTextured;
   }
 
   int blend = kNoBlend;

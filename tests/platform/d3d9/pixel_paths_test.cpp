@@ -20,15 +20,21 @@ struct Textures {
   IDirect3DTexture9* pow2 = nullptr;  // 16 x 16 A8R8G8B8
   IDirect3DTexture9* npot = nullptr;  // 12 x 10 A8R8G8B8
   IDirect3DTexture9* x8 = nullptr;    // 16 x 16 X8R8G8B8
+  IDirect3DTexture9* mips = nullptr;  // 32 x 32 A8R8G8B8, all levels
 };
 
-IDirect3DTexture9* make_texture(IDirect3DDevice9* d, UINT w, UINT h, D3DFORMAT format) {
+IDirect3DTexture9* make_texture(IDirect3DDevice9* d, UINT w, UINT h, D3DFORMAT format, UINT levels = 1) {
   IDirect3DTexture9* t = nullptr;
-  EXPECT_EQ(d->CreateTexture(w, h, 1, 0, format, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
-  D3DLOCKED_RECT lr;
-  t->LockRect(0, &lr, nullptr, 0);
-  for (uint32_t i = 0; i < w * h; ++i) static_cast<uint32_t*>(lr.pBits)[i] = i * 0x9E3779B9u + 0x2468ACE1u;
-  t->UnlockRect(0);
+  EXPECT_EQ(d->CreateTexture(w, h, levels, 0, format, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+  for (UINT level = 0; level < t->GetLevelCount(); ++level) {
+    D3DSURFACE_DESC desc;
+    t->GetLevelDesc(level, &desc);
+    D3DLOCKED_RECT lr;
+    t->LockRect(level, &lr, nullptr, 0);
+    for (uint32_t i = 0; i < desc.Width * desc.Height; ++i)
+      static_cast<uint32_t*>(lr.pBits)[i] = i * 0x9E3779B9u + 0x2468ACE1u + level * 0x01234567u;
+    t->UnlockRect(level);
+  }
   return t;
 }
 
@@ -55,7 +61,7 @@ Picture draw(const PathCase& c, Mode mode, unsigned threads) {
   {
     TestDevice d(c.options);
     Textures tex{make_texture(d.get(), 16, 16, D3DFMT_A8R8G8B8), make_texture(d.get(), 12, 10, D3DFMT_A8R8G8B8),
-                 make_texture(d.get(), 16, 16, D3DFMT_X8R8G8B8)};
+                 make_texture(d.get(), 16, 16, D3DFMT_X8R8G8B8), make_texture(d.get(), 32, 32, D3DFMT_A8R8G8B8, 0)};
     d->SetRenderState(D3DRS_LIGHTING, FALSE);
     d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     d->SetRenderState(D3DRS_ZENABLE, TRUE);
@@ -114,6 +120,7 @@ Picture draw(const PathCase& c, Mode mode, unsigned threads) {
     tex.pow2->Release();
     tex.npot->Release();
     tex.x8->Release();
+    tex.mips->Release();
   }
   pd::force_general_pixel_path(false);
   pd::force_baseline_pixel_path(false);
@@ -236,6 +243,26 @@ TEST(PixelPaths, SpecialisedDrawersMatchTheGeneralPath) {
          depth_surface(d, D3DMULTISAMPLE_4_SAMPLES);
          set(d, D3DRS_ALPHATESTENABLE, TRUE), set(d, D3DRS_ALPHAFUNC, D3DCMP_GREATER), set(d, D3DRS_ALPHAREF, 0x30);
        }},
+      // A level of detail from the derivatives: minified and magnified parts in each triangle.
+      {"mip_linear", true,
+       [](D d, T t) { d->SetTexture(0, t.mips), sampler(d, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR); }},
+      {"mip_point_point_filter_bias", true,
+       [](D d, T t) {
+         d->SetTexture(0, t.mips), sampler(d, D3DSAMP_MIPFILTER, D3DTEXF_POINT);
+         sampler(d, D3DSAMP_MAGFILTER, D3DTEXF_POINT), sampler(d, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+         sampler(d, D3DSAMP_MIPMAPLODBIAS, float_bits(0.7f));
+       }},
+      {"mip_linear_max_level_four_samples", true,
+       [](D d, T t) {
+         d->SetTexture(0, t.mips), sampler(d, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR), sampler(d, D3DSAMP_MAXMIPLEVEL, 1);
+       },
+       options(D3DFMT_A8R8G8B8, D3DMULTISAMPLE_4_SAMPLES)},
+      {"min_filter_differs", true, [](D d, T) { sampler(d, D3DSAMP_MINFILTER, D3DTEXF_POINT); }},
+      {"min_filter_differs_alpha_test_flat", true,
+       [](D d, T) {
+         sampler(d, D3DSAMP_MAGFILTER, D3DTEXF_POINT), set(d, D3DRS_SHADEMODE, D3DSHADE_FLAT);
+         set(d, D3DRS_ALPHATESTENABLE, TRUE), set(d, D3DRS_ALPHAFUNC, D3DCMP_GREATER), set(d, D3DRS_ALPHAREF, 0x30);
+       }},
       // Just outside: the general path.
       {"blend_srccolor", false, [](D d, T) { set(d, D3DRS_DESTBLEND, D3DBLEND_SRCCOLOR); }},
       {"blend_revsubtract", false, [](D d, T) { set(d, D3DRS_BLENDOP, D3DBLENDOP_REVSUBTRACT); }},
@@ -247,7 +274,6 @@ TEST(PixelPaths, SpecialisedDrawersMatchTheGeneralPath) {
        }},
       {"stencil", false,
        [](D d, T) { set(d, D3DRS_STENCILENABLE, TRUE), set(d, D3DRS_STENCILPASS, D3DSTENCILOP_INCR); }},
-      {"min_filter_differs", false, [](D d, T) { sampler(d, D3DSAMP_MINFILTER, D3DTEXF_POINT); }},
       {"srgb_texture", false, [](D d, T) { sampler(d, D3DSAMP_SRGBTEXTURE, TRUE); }},
       {"multisampled_target_stencil", false,
        [](D d, T) { set(d, D3DRS_STENCILENABLE, TRUE), set(d, D3DRS_STENCILPASS, D3DSTENCILOP_INCR); },
