@@ -1,8 +1,8 @@
 // The same full-screen textured quad at 1024 x 768 through the device, drawn by the
 // fixed-function stage (texture modulated with diffuse; its specialised drawer and the
-// general path), a 4-instruction ps_1_1 that gives the same picture, and a 12-instruction
-// ps_2_0; and vertices through the shader vertex stage as draws feed it. One worker thread,
-// so the figures compare per-core cost.
+// general path), a 4-instruction ps_1_1 that gives the same picture (its drawer and the
+// general path), and a 12-instruction ps_2_0; and vertices through the shader vertex stage
+// as draws feed it. One worker thread, so the figures compare per-core cost.
 #include <benchmark/benchmark.h>
 #include <d3d9.h>
 #include <platform/testing.h>
@@ -14,6 +14,7 @@
 
 #include "platform/d3d9/pixel_paths.h"
 #include "platform/d3d9/shader/shader_stages.h"
+#include "platform/d3d9/shader_pixel_path.h"
 #include "platform/d3d9/test_seam.h"
 #include "tools/shader_asm/assembler.h"
 
@@ -120,6 +121,14 @@ void BM_DeviceQuadPs11(benchmark::State& state) {
   run_quad(state, "ps_1_1\ntex t0\nmul r0.rgb, t0, v0\n+mul r0.a, t0, v0\nmul r0.rgb, r0, c0\n");
 }
 BENCHMARK(BM_DeviceQuadPs11)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same program through the general raster and merge path instead of the pixel-program drawer.
+void BM_DeviceQuadPs11GeneralPath(benchmark::State& state) {
+  platform::d3d9::testing::force_general_shader_pixel_path(true);
+  BM_DeviceQuadPs11(state);
+  platform::d3d9::testing::force_general_shader_pixel_path(false);
+}
+BENCHMARK(BM_DeviceQuadPs11GeneralPath)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DeviceQuadPs20(benchmark::State& state) {
   run_quad(state,

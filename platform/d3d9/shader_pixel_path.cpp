@@ -72,7 +72,8 @@ QV_LANE_INLINE void draw_program(const DrawRecord& r, const Prim& p, Surface* co
     const bool in = merge.inside(x, y);
     const v8f vdx = (splat(float(x)) + kLaneDxf) - x0;
     const v8f vdy = (splat(float(y)) + kLaneDyf) - y0;
-    const v8f z = eval8(z8, vdx, vdy) + dz_x + dz_y;
+    // Interpolated depth, where something reads it.
+    const v8f z = Depth || writes_depth ? eval8(z8, vdx, vdy) + dz_x + dz_y : v8f{};
     if (Depth && early_depth) {
       mask = merge.depth_test(x, y, in, z, mask);
       if (!mask) return;
