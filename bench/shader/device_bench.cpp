@@ -14,7 +14,6 @@
 
 #include "platform/d3d9/pixel_paths.h"
 #include "platform/d3d9/shader/shader_stages.h"
-#include "platform/d3d9/shader_pixel_path.h"
 #include "platform/d3d9/test_seam.h"
 #include "tools/shader_asm/assembler.h"
 
@@ -124,9 +123,9 @@ BENCHMARK(BM_DeviceQuadPs11)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same program through the general raster and merge path instead of the pixel-program drawer.
 void BM_DeviceQuadPs11GeneralPath(benchmark::State& state) {
-  platform::d3d9::testing::force_general_shader_pixel_path(true);
+  platform::d3d9::testing::force_general_pixel_path(true);
   BM_DeviceQuadPs11(state);
-  platform::d3d9::testing::force_general_shader_pixel_path(false);
+  platform::d3d9::testing::force_general_pixel_path(false);
 }
 BENCHMARK(BM_DeviceQuadPs11GeneralPath)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -106,23 +106,23 @@ struct BlockMerge {
     return pass;
   }
 
+  // The saturated colours src blended with the packed destinations d.
+  QV_LANE_INLINE v8u blend(const v8f src[4], v8u d) const {
+    if (Blend == kBlockNoBlend) return pack8(src[0], src[1], src[2], src[3]);
+    v8f dst[4], res[4];
+    unpack8(d, alpha_one, dst);
+    v8f fs = src[3], fd = splat(1.0f) - src[3];
+    for (int c = 0; c < 4; ++c) res[c] = Blend == kBlockAlphaBlend ? src[c] * fs + dst[c] * fd : src[c] * fs + dst[c];
+    return pack8(res[0], res[1], res[2], res[3]);
+  }
+
   // Blends the saturated colours src of the mask's lanes and writes them through the mask.
   QV_LANE_INLINE void write(int x, int y, bool in, uint32_t mask, const v8f src[4]) const {
     uint32_t* c0 = cbase + size_t(y) * cwidth + x;
     const bool read_dst = Blend != kBlockNoBlend || keep_bits != 0 || mask != 0xFFu || !in;
     v8u d = {};
     if (read_dst) d = in ? load_block(c0, c0 + cwidth) : load_lanes(cbase, cwidth, x, y, mask);
-    v8u packed;
-    if (Blend == kBlockNoBlend) {
-      packed = pack8(src[0], src[1], src[2], src[3]);
-    } else {
-      v8f dst[4], res[4];
-      unpack8(d, alpha_one, dst);
-      v8f fs = src[3], fd = splat(1.0f) - src[3];
-      for (int c = 0; c < 4; ++c) res[c] = Blend == kBlockAlphaBlend ? src[c] * fs + dst[c] * fd : src[c] * fs + dst[c];
-      packed = pack8(res[0], res[1], res[2], res[3]);
-    }
-    v8u out = (packed & ~keep) | (d & keep) | force;
+    v8u out = (blend(src, d) & ~keep) | (d & keep) | force;
     if (!in)
       store_lanes(cbase, cwidth, x, y, mask, out);
     else

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/d3d9/block_merge.h"
 #include "platform/d3d9/fixed_function.h"
 #include "platform/d3d9/lanes.h"
 #include "platform/d3d9/output_merger.h"
@@ -20,19 +21,6 @@ std::atomic<uint64_t> g_selected{0};
 
 // kMipmapped: the level of detail from the coordinates' derivatives, sampled lane by lane.
 enum TexKind { kNoTexture, kTextured, kMipmapped };
-enum BlendKind { kNoBlend, kAlphaBlend, kAdditive };  // SRCALPHA with INVSRCALPHA or ONE, ADD
-
-// Lanes of a 4 x 2 block one by one, for blocks that reach outside what a tile may touch.
-QV_LANE_INLINE v8u load_lanes(const uint32_t* base, size_t width, int x, int y, uint32_t mask) {
-  v8u v = {};
-  for (int l = 0; l < kLanes; ++l)
-    if ((mask >> l) & 1) v[l] = base[size_t(y + kLaneDy[l]) * width + size_t(x + kLaneDx[l])];
-  return v;
-}
-QV_LANE_INLINE void store_lanes(uint32_t* base, size_t width, int x, int y, uint32_t mask, v8u v) {
-  for (int l = 0; l < kLanes; ++l)
-    if ((mask >> l) & 1) base[size_t(y + kLaneDy[l]) * width + size_t(x + kLaneDx[l])] = v[l];
-}
 
 // What the stage computes for a channel, decided once per triangle: the diffuse colour, the
 // texture, 1 (a texture argument without a texture) or a product of two of them.
@@ -135,28 +123,11 @@ QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color
 
   // Depth: the centre depth plus the zero offsets of one sample, then the bias (same operations as the general path).
   const v8f dz_x = splat(ts.z.fx * 0.0f), dz_y = splat(ts.z.fy * 0.0f);
-  const v8f bias = splat(s.depth_bias + s.slope_bias * std::max(std::fabs(ts.z.fx), std::fabs(ts.z.fy)));
-  uint32_t* const dbase = Depth ? depth->depth.data() : nullptr;
-  const size_t dwidth = Depth ? depth->width : 0;
-  const uint32_t dmax = Depth ? depth->depth_max() : 0;
-
-  uint32_t keep_bits = 0;
-  if (!(s.write_mask & 1)) keep_bits |= 0x00FF0000u;
-  if (!(s.write_mask & 2)) keep_bits |= 0x0000FF00u;
-  if (!(s.write_mask & 4)) keep_bits |= 0x000000FFu;
-  if (!(s.write_mask & 8)) keep_bits |= 0xFF000000u;
-  if (s.target_alpha_one) keep_bits &= 0x00FFFFFFu;
-  const v8u force = splatu(s.target_alpha_one ? 0xFF000000u : 0u), keep = splatu(keep_bits);
-  uint32_t* const cbase = color->color.data();
-  const size_t cwidth = color->width;
-
-  // Whole blocks are read and written back when they lie in this tile and in the targets.
-  int rx1 = std::min<int>(t.x1, int(color->width)), ry1 = std::min<int>(t.y1, int(color->height));
-  if (Depth) {
-    rx1 = std::min<int>(rx1, int(depth->width));
-    ry1 = std::min<int>(ry1, int(depth->height));
-  }
-  const int rx0 = t.x0;
+  const BlockMerge<Blend, Depth> merge(s, color, depth, t, ts.z);
+  uint32_t* const dbase = merge.dbase;
+  const size_t dwidth = merge.dwidth;
+  uint32_t* const cbase = merge.cbase;
+  const size_t cwidth = merge.cwidth;
 
   // Shading at the pixel centre, shared by both walks; returns the alpha the alpha test reads.
   auto shade = [&](v8f vdx, v8f vdy, v8f* src, uint32_t live) __attribute__((always_inline)) {
@@ -193,14 +164,6 @@ QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color
     v8f alpha = alpha_disabled ? dif[3] : sat8(stage_value(alpha_result, dif, tex, 3));
     src[3] = sat8(alpha);
     return alpha;
-  };
-  auto blend = [&](const v8f* src, v8u d) __attribute__((always_inline)) {
-    if (Blend == kNoBlend) return pack8(src[0], src[1], src[2], src[3]);
-    v8f dst[4], res[4];
-    unpack8(d, s.target_alpha_one, dst);
-    v8f fs = src[3], fd = splat(1.0f) - src[3];
-    for (int c = 0; c < 4; ++c) res[c] = Blend == kAlphaBlend ? src[c] * fs + dst[c] * fd : src[c] * fs + dst[c];
-    return pack8(res[0], res[1], res[2], res[3]);
   };
 
   if constexpr (Multi) {
@@ -239,7 +202,7 @@ QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color
         for (unsigned smp = 0; smp < depth_tests; ++smp) {
           uint32_t lanes = (per_sample ? cover[smp] : any) & allowed;
           if (!lanes) continue;
-          v8u codes = depth_codes8(zc + dzx[smp] + dzy[smp] + bias, dmax);
+          v8u codes = depth_codes8(zc + dzx[smp] + dzy[smp] + merge.bias, merge.dmax);
           unsigned cell = per_sample ? smp : 0;
           v8u old = gather_samples(dbase, dpix, dstride, cell, lanes);
           uint32_t pass = lane_mask8(compare_as(s.depth_func, codes, old, v8i{}, ~v8i{})) & lanes;
@@ -264,41 +227,26 @@ QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color
         for (unsigned smp = 0; smp < samples; ++smp) cover[smp] &= keep_lanes;
         if (Depth) depth_test(keep_lanes);
       }
-      const bool read_dst = Blend != kNoBlend || keep_bits != 0;
+      const bool read_dst = Blend != kBlockNoBlend || merge.keep_bits != 0;
       v8u packed = {};
-      if (Blend == kNoBlend) packed = blend(src, v8u{});
+      if (Blend == kBlockNoBlend) packed = merge.blend(src, v8u{});
       for (unsigned smp = 0; smp < samples; ++smp) {
         uint32_t m = cover[smp];
         if (!m) continue;
         v8u d = read_dst ? gather_samples(cbase, cpix, samples, smp, m) : v8u{};
-        v8u p = Blend == kNoBlend ? packed : blend(src, d);
-        scatter_samples(cbase, cpix, samples, smp, m, (p & ~keep) | (d & keep) | force);
+        v8u p = Blend == kBlockNoBlend ? packed : merge.blend(src, d);
+        scatter_samples(cbase, cpix, samples, smp, m, (p & ~merge.keep) | (d & merge.keep) | merge.force);
       }
     });
     return;
   }
 
   walk_blocks(ts, 1, sample_offsets(1), [&](int x, int y, const uint32_t*, uint32_t mask) __attribute__((always_inline)) {
-    const bool inside = x >= rx0 && x + 3 < rx1 && y + 1 < ry1;
+    const bool inside = merge.inside(x, y);
     const v8f vdx = (splat(float(x)) + kLaneDxf) - x0;
     const v8f vdy = (splat(float(y)) + kLaneDyf) - y0;
-
-    uint32_t* d0 = nullptr;
-    v8u codes = {}, old_depth = {};
     auto depth_test = [&]() __attribute__((always_inline)) {
-      v8f z = eval8(z8, vdx, vdy) + dz_x + dz_y;
-      codes = depth_codes8(z + bias, dmax);
-      d0 = dbase + size_t(y) * dwidth + x;
-      old_depth = inside ? load_block(d0, d0 + dwidth) : load_lanes(dbase, dwidth, x, y, mask);
-      uint32_t pass = lane_mask8(compare_as(s.depth_func, codes, old_depth, v8i{}, ~v8i{})) & mask;
-      if (s.depth_write && pass) {
-        v8u merged = lanes_of(pass) ? codes : old_depth;
-        if (inside)
-          store_block(d0, d0 + dwidth, merged);
-        else
-          store_lanes(dbase, dwidth, x, y, pass, merged);
-      }
-      mask = pass;
+      mask = merge.depth_test(x, y, inside, eval8(z8, vdx, vdy) + dz_x + dz_y, mask);
     };
     if (Depth && !alpha_test) {
       depth_test();
@@ -314,17 +262,7 @@ QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color
       if (!mask) return;
     }
 
-    // Blend and write.
-    uint32_t* c0 = cbase + size_t(y) * cwidth + x;
-    const bool read_dst = Blend != kNoBlend || keep_bits != 0 || mask != 0xFFu || !inside;
-    v8u d = {};
-    if (read_dst) d = inside ? load_block(c0, c0 + cwidth) : load_lanes(cbase, cwidth, x, y, mask);
-    v8u packed = blend(src, d);
-    v8u out = (packed & ~keep) | (d & keep) | force;
-    if (!inside)
-      store_lanes(cbase, cwidth, x, y, mask, out);
-    else
-      store_block(c0, c0 + cwidth, mask == 0xFFu ? out : lanes_of(mask) ? out : d);
+    merge.write(x, y, inside, mask, src);
   });
 }
 
@@ -341,7 +279,7 @@ void path_baseline(const DrawRecord& r, const Prim& p, Surface* color, Surface* 
 
 // Drawers by [avx2][multisampled][texture kind][blend kind][depth].
 struct PathTable {
-  TrianglePath path[2][2][3][3][2];
+  TrianglePath path[2][2][3][kBlockBlends][2];
   template <int Tex, int Blend, int Depth>
   void add() {
     path[0][0][Tex][Blend][Depth] = &path_baseline<Tex, Blend, Depth != 0, false>;
@@ -356,9 +294,9 @@ struct PathTable {
   }
   template <int Tex>
   void add_blends() {
-    add_depths<Tex, kNoBlend>();
-    add_depths<Tex, kAlphaBlend>();
-    add_depths<Tex, kAdditive>();
+    add_depths<Tex, kBlockNoBlend>();
+    add_depths<Tex, kBlockAlphaBlend>();
+    add_depths<Tex, kBlockAdditive>();
   }
   PathTable() {
     add_blends<kNoTexture>();
@@ -398,16 +336,8 @@ TrianglePath select_pixel_path(const DrawState& s) {
     tex = s.lod_needed[0] ? kMipmapped : kTextured;
   }
 
-  int blend = kNoBlend;
-  if (s.blend) {
-    if (s.separate_alpha || s.blend_op != D3DBLENDOP_ADD || s.src_blend != D3DBLEND_SRCALPHA) return nullptr;
-    if (s.dst_blend == D3DBLEND_INVSRCALPHA)
-      blend = kAlphaBlend;
-    else if (s.dst_blend == D3DBLEND_ONE)
-      blend = kAdditive;
-    else
-      return nullptr;
-  }
+  int blend;
+  if (!block_blend_of(s, blend)) return nullptr;
   bool avx2 = testing::avx2_pixel_paths();
   g_selected.fetch_add(1, std::memory_order_relaxed);
   return paths().path[avx2][multi][tex][blend][s.depth_test];
@@ -417,6 +347,7 @@ namespace testing {
 
 void force_general_pixel_path(bool on) { g_force_general = on; }
 void force_baseline_pixel_path(bool on) { g_force_baseline = on; }
+bool general_pixel_path_forced() { return g_force_general.load(std::memory_order_relaxed); }
 uint64_t specialised_pixel_paths() { return g_selected.load(std::memory_order_relaxed); }
 bool avx2_pixel_paths() { return cpu_has_avx2() && !g_force_baseline.load(std::memory_order_relaxed); }
 

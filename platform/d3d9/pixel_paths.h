@@ -13,9 +13,10 @@
 namespace platform::d3d9::testing {
 
 // Test switches: draw states made while set take the general path, or the baseline copies
-// of the specialised drawers instead of the AVX2 ones.
+// of the specialised drawers (fixed-function and pixel-program ones) instead of the AVX2 ones.
 void force_general_pixel_path(bool on);
 void force_baseline_pixel_path(bool on);
+bool general_pixel_path_forced();
 // Draw states that took a specialised drawer so far.
 uint64_t specialised_pixel_paths();
 // Whether states would take a specialised drawer built for AVX2 (the CPU has it, not forced off).

@@ -11,7 +11,6 @@ namespace platform::d3d9 {
 
 namespace {
 
-std::atomic<bool> g_force_general{false};
 std::atomic<uint64_t> g_selected{0};
 
 constexpr int kInputs = 2 + kStages;  // v0, v1, t0-t7
@@ -126,7 +125,7 @@ struct ProgramPathTable {
 }  // namespace
 
 TrianglePath select_shader_pixel_path(const DrawState& s) {
-  if (g_force_general.load(std::memory_order_relaxed)) return nullptr;
+  if (testing::general_pixel_path_forced()) return nullptr;
   if (!s.pixel_program || s.pixel_stage != &ShaderPixelStage::instance()) return nullptr;
   if (s.fog || s.stencil || s.srgb_write || s.write_mask == 0) return nullptr;
   if (!s.color || s.color->samples != 1) return nullptr;
@@ -140,7 +139,6 @@ TrianglePath select_shader_pixel_path(const DrawState& s) {
 
 namespace testing {
 
-void force_general_shader_pixel_path(bool on) { g_force_general = on; }
 uint64_t shader_pixel_paths() { return g_selected.load(std::memory_order_relaxed); }
 
 }  // namespace testing

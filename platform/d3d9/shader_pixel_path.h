@@ -16,8 +16,6 @@ TrianglePath select_shader_pixel_path(const DrawState& state);
 
 namespace testing {
 
-// Test switch: pixel-program draw states made while set take the general path.
-void force_general_shader_pixel_path(bool on);
 // Pixel-program draw states that took the drawer so far.
 uint64_t shader_pixel_paths();
 

@@ -48,7 +48,7 @@ enum class Mode { General, Drawer, Baseline };
 
 Picture draw(const char* program, const States& states, const DeviceOptions& options, Mode mode, unsigned threads) {
   platform::testing::set_worker_threads(threads);
-  pd::force_general_shader_pixel_path(mode == Mode::General);
+  pd::force_general_pixel_path(mode == Mode::General);
   pd::force_baseline_pixel_path(mode == Mode::Baseline);
   Picture out;
   {
@@ -115,7 +115,7 @@ Picture draw(const char* program, const States& states, const DeviceOptions& opt
     tex0->Release();
     tex1->Release();
   }
-  pd::force_general_shader_pixel_path(false);
+  pd::force_general_pixel_path(false);
   pd::force_baseline_pixel_path(false);
   platform::testing::set_worker_threads(0);
   return out;
