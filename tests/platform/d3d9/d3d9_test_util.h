@@ -105,6 +105,16 @@ inline void save_on_failure(const std::vector<uint32_t>& image, uint32_t width, 
                                        width, height);
 }
 
+// Stage 0 modulates the texture by the diffuse colour, in colour and alpha.
+inline void modulate_texture_by_diffuse(IDirect3DDevice9* d) {
+  d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  d->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+}
+
 inline float as_float(DWORD d) {
   float f;
   std::memcpy(&f, &d, 4);

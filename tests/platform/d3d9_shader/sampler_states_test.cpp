@@ -38,12 +38,7 @@ std::vector<uint32_t> draw(const SamplerCase& c, bool with_shader) {
     tex->UnlockRect(level);
   }
   d->SetTexture(0, tex);
-  d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-  d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-  d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-  d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  d->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  d3d9_test::modulate_texture_by_diffuse(d.get());
   d->SetSamplerState(0, D3DSAMP_MAGFILTER, c.filter);
   d->SetSamplerState(0, D3DSAMP_MINFILTER, c.filter);
   d->SetSamplerState(0, D3DSAMP_MIPFILTER, c.levels > 1 ? D3DTEXF_POINT : D3DTEXF_NONE);
