@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/d3d9/pixel_paths.h"
 #include "platform/d3d9/test_seam.h"
 
 namespace d3d9_test {
@@ -114,6 +115,23 @@ inline void modulate_texture_by_diffuse(IDirect3DDevice9* d) {
   d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
   d->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
 }
+
+// How a picture is drawn when the specialised pixel paths are compared with the general one.
+enum class PathMode { General, Specialised, Baseline };
+inline void use_path_mode(PathMode mode) {
+  platform::d3d9::testing::force_general_pixel_path(mode == PathMode::General);
+  platform::d3d9::testing::force_baseline_pixel_path(mode == PathMode::Baseline);
+}
+// The runs compared with the general path: the specialised paths on one and four threads and
+// their baseline copies on three.
+struct PathRun {
+  PathMode mode;
+  unsigned threads;
+  const char* label;
+};
+inline constexpr PathRun kPathRuns[] = {{PathMode::Specialised, 1, "one_thread"},
+                                        {PathMode::Specialised, 4, "four_threads"},
+                                        {PathMode::Baseline, 3, "baseline"}};
 
 inline float as_float(DWORD d) {
   float f;

@@ -51,12 +51,9 @@ struct Picture {
   uint64_t specialised = 0;  // draw states that took a specialised drawer
 };
 
-enum class Mode { General, Specialised, Baseline };
-
-Picture draw(const PathCase& c, Mode mode, unsigned threads) {
+Picture draw(const PathCase& c, PathMode mode, unsigned threads) {
   platform::testing::set_worker_threads(threads);
-  pd::force_general_pixel_path(mode == Mode::General);
-  pd::force_baseline_pixel_path(mode == Mode::Baseline);
+  use_path_mode(mode);
   Picture out;
   {
     TestDevice d(c.options);
@@ -117,8 +114,7 @@ Picture draw(const PathCase& c, Mode mode, unsigned threads) {
     tex.x8->Release();
     tex.mips->Release();
   }
-  pd::force_general_pixel_path(false);
-  pd::force_baseline_pixel_path(false);
+  use_path_mode(PathMode::Specialised);
   platform::testing::set_worker_threads(0);
   return out;
 }
@@ -276,15 +272,9 @@ TEST(PixelPaths, SpecialisedDrawersMatchTheGeneralPath) {
   };
   for (const PathCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Picture general = draw(c, Mode::General, 1);
+    Picture general = draw(c, PathMode::General, 1);
     EXPECT_EQ(general.specialised, 0u);
-    struct Run {
-      Mode mode;
-      unsigned threads;
-      const char* label;
-    };
-    for (const Run& run : {Run{Mode::Specialised, 1, "one_thread"}, Run{Mode::Specialised, 4, "four_threads"},
-                           Run{Mode::Baseline, 3, "baseline"}}) {
+    for (const PathRun& run : kPathRuns) {
       Picture p = draw(c, run.mode, run.threads);
       std::string name = std::string("paths_") + c.name + "_" + run.label;
       EXPECT_EQ(p.specialised > 0, c.specialised) << name;

@@ -15,6 +15,8 @@
 namespace {
 
 using d3d9_test::DeviceOptions;
+using d3d9_test::PathMode;
+using d3d9_test::PathRun;
 using d3d9_test::TestDevice;
 namespace pd = platform::d3d9::testing;
 
@@ -44,12 +46,10 @@ struct Picture {
   uint64_t drawer = 0;  // draw states that took the drawer
 };
 
-enum class Mode { General, Drawer, Baseline };
-
-Picture draw(const char* program, const States& states, const DeviceOptions& options, Mode mode, unsigned threads) {
+Picture draw(const char* program, const States& states, const DeviceOptions& options, PathMode mode,
+             unsigned threads) {
   platform::testing::set_worker_threads(threads);
-  pd::force_general_pixel_path(mode == Mode::General);
-  pd::force_baseline_pixel_path(mode == Mode::Baseline);
+  d3d9_test::use_path_mode(mode);
   Picture out;
   {
     TestDevice d(options);
@@ -115,8 +115,7 @@ Picture draw(const char* program, const States& states, const DeviceOptions& opt
     tex0->Release();
     tex1->Release();
   }
-  pd::force_general_pixel_path(false);
-  pd::force_baseline_pixel_path(false);
+  d3d9_test::use_path_mode(PathMode::Specialised);
   platform::testing::set_worker_threads(0);
   return out;
 }
@@ -145,15 +144,9 @@ struct StateCase {
 // Draws a program under a state through the general path, then through the drawer on one
 // and four threads and through its baseline copy, and compares exactly.
 void expect_same_as_general(const ProgramCase& p, const StateCase& s) {
-  Picture general = draw(p.text, s.states, s.options, Mode::General, 1);
+  Picture general = draw(p.text, s.states, s.options, PathMode::General, 1);
   EXPECT_EQ(general.drawer, 0u);
-  struct Run {
-    Mode mode;
-    unsigned threads;
-    const char* label;
-  };
-  for (const Run& run : {Run{Mode::Drawer, 1, "one_thread"}, Run{Mode::Drawer, 4, "four_threads"},
-                         Run{Mode::Baseline, 3, "baseline"}}) {
+  for (const PathRun& run : d3d9_test::kPathRuns) {
     Picture got = draw(p.text, s.states, s.options, run.mode, run.threads);
     std::string name = std::string("program_path_") + p.name + "_" + s.name + "_" + run.label;
     EXPECT_EQ(got.drawer > 0, s.drawer) << name;
