@@ -7,16 +7,24 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "tools/music_synth/ogg_encoder.h"
+#include "tools/music_synth/score.h"
 #include "tools/music_synth/track_synth.h"
 
 int main(int argc, char** argv) {
   double seconds = argc > 1 ? std::atof(argv[1]) : 30.0;
+  music_synth::Score score;
+  std::string error;
+  if (!music_synth::load_score(QV_SCORE_FILE, &score, &error)) {
+    std::printf("%s\n", error.c_str());
+    return 1;
+  }
   music_synth::EncodeSettings settings;
   std::vector<uint8_t> ogg;
-  music_synth::encode_ogg_vorbis(music_synth::synthesise_track(static_cast<float>(seconds) + 2.0f, 44100),
+  music_synth::encode_ogg_vorbis(music_synth::synthesise_track(score, static_cast<float>(seconds) + 2.0f, 44100),
                                  settings, &ogg);
   const char* driver = std::getenv("SDL_AUDIODRIVER");
   BOOL device = BASS_Init(-1, 44100, 0, nullptr);
