@@ -9,7 +9,7 @@
 #include "pack/project.h"
 
 static_assert(offsetof(SceneObject, second_rotation) == 72 && offsetof(SceneObject, parent) == 88);
-static_assert(offsetof(Mesh, submesh_count) == 48 && sizeof(SubmeshRecord) == 52);
+static_assert(offsetof(Mesh, submesh_count) == 48);
 
 namespace {
 
@@ -146,5 +146,5 @@ void Mesh::load_submeshes() {
   if (submesh_count > SUBMESH_CAPACITY) {
     pack_fail(73, "%u submeshes exceed the %u of a mesh", submesh_count, SUBMESH_CAPACITY);
   }
-  for (uint32_t i = 0; i < submesh_count; ++i) read_fields(SUBMESH_FIELDS, &submeshes[i]);
+  for (uint32_t i = 0; i < submesh_count; ++i) read_fields(SUBMESH_FIELDS, &geometry.submeshes[i]);
 }

@@ -9,8 +9,8 @@
 #include "pack/field_readers.h"
 #include "pack/ref.h"
 #include "render/surface.h"
+#include "scene/geometry.h"
 
-constexpr uint32_t SUBMESH_CAPACITY = 32;
 constexpr uint32_t MESH_PARAM_BLOCK_BYTES = 4096;
 constexpr uint32_t PRIMITIVE_KIND_COUNT = 14;
 constexpr uint32_t MODIFIER_KIND_COUNT = 17;
@@ -33,16 +33,6 @@ struct SceneObject {
   void load();
 };
 
-struct SubmeshRecord {
-  uint32_t selector;
-  uint32_t uv_mode;
-  float uv_offset[2];
-  float uv_scale[2];
-  Vector3 box_centre;
-  Vector3 box_half_size;
-  Ref<Surface> surface;
-};
-
 struct Mesh {
   uint32_t owner_index;
   Vector3 position;
@@ -53,7 +43,7 @@ struct Mesh {
   uint32_t submesh_count;
   Scene* scene;
   SceneObject* owner;
-  SubmeshRecord submeshes[SUBMESH_CAPACITY];
+  Geometry geometry;
 
   void load();
   void load_modifiers();

@@ -145,9 +145,9 @@ TEST_F(PackTest, SceneObjectsRegisterAcrossScenesAndLinkOnlyBackwards) {
   EXPECT_EQ(m.kind, 1u);
   EXPECT_EQ(m.modifier_count, 3u);
   ASSERT_EQ(m.submesh_count, 1u);
-  EXPECT_EQ(m.submeshes[0].uv_mode, 2u);
-  EXPECT_EQ(m.submeshes[0].box_half_size.z, 1.0f);
-  EXPECT_EQ(m.submeshes[0].surface.get(), &p.surfaces[0]);
+  EXPECT_EQ(m.geometry.submeshes[0].uv_mode, 2u);
+  EXPECT_EQ(m.geometry.submeshes[0].box_half_size.z, 1.0f);
+  EXPECT_EQ(m.geometry.submeshes[0].surface.get(), &p.surfaces[0]);
   EXPECT_EQ(s1.meshes[0].scene, &p.scenes[0]);
   EXPECT_EQ(s1.meshes[0].owner, &s0.objects[2]) << "owner indices are registry indices too";
   for (uint32_t s = 0; s <= 97; ++s) EXPECT_EQ(g_pack_cursor[s], pack_byte(stream_end(s))) << "stream " << s;
