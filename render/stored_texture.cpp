@@ -1,22 +1,70 @@
 #include "render/stored_texture.h"
 
+#include <d3d9.h>
+
+#include <new>
+
 #include "app/memory_handler.h"
 #include "pack/field_readers.h"
 #include "pack/pack_alloc.h"
 #include "pack/pack_error.h"
+#include "pack/project.h"
+
+namespace {
+
+constexpr uint32_t WIDTH_STREAM = 283;
+constexpr uint32_t HEIGHT_STREAM = 284;
+constexpr uint32_t COMPONENTS_STREAM = 285;
+constexpr uint32_t PIXELS_STREAM = 286;
+
+uint32_t stored_texture_number(const StoredTexture* t) {
+  const Project* p = g_active_project;
+  if (p && p->stored_textures && t >= p->stored_textures && t < p->stored_textures + p->stored_texture_count) {
+    return static_cast<uint32_t>(t - p->stored_textures) + 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+uint32_t stored_pixel_to_argb(const uint8_t* s, uint32_t components) {
+  switch (components) {
+    case 4:
+      return uint32_t{s[3]} << 24 | uint32_t{s[0]} << 16 | uint32_t{s[1]} << 8 | s[2];
+    case 3:
+      return 0xFF000000u | uint32_t{s[0]} << 16 | uint32_t{s[1]} << 8 | s[2];
+    default:  // a grey from the first byte
+      return 0xFF000000u | uint32_t{s[0]} << 16 | uint32_t{s[0]} << 8 | s[0];
+  }
+}
 
 void StoredTexture::load() {
-  read_u32(283, &width);
-  read_u32(284, &height);
-  read_u32(285, &components);
+  read_u32(WIDTH_STREAM, &width);
+  read_u32(HEIGHT_STREAM, &height);
+  read_u32(COMPONENTS_STREAM, &components);
+  uint32_t number = stored_texture_number(this);
+  // Every pixel takes at least its first byte.
+  if (components == 0) pack_fail(COMPONENTS_STREAM, "stored texture %u has pixels of 0 bytes", number);
   // The product of three u32 fits 96 bits; anything past the heap's limit is refused.
   uint64_t bytes = uint64_t{width} * height;
   if (bytes > HEAP_BLOCK_MAX || bytes * components > HEAP_BLOCK_MAX) {
-    pack_fail(283, "a stored texture of %u x %u x %u bytes is too large", width, height, components);
+    pack_fail(WIDTH_STREAM, "stored texture %u of %u x %u x %u bytes is too large", number, width, height,
+              components);
   }
   bytes *= components;
-  pixels = static_cast<uint8_t*>(pack_alloc(bytes, 4, 283));
-  read_blob(286, pixels, static_cast<uint32_t>(bytes));
-  texture.width = width;
-  texture.height = height;
+  pixels = static_cast<uint8_t*>(pack_alloc(bytes, 4, WIDTH_STREAM));
+  uint32_t length = read_blob(PIXELS_STREAM, pixels, static_cast<uint32_t>(bytes));
+  if (length != bytes) {
+    pack_fail(PIXELS_STREAM, "stored texture %u of %u x %u x %u holds %u bytes, not %llu", number, width, height,
+              components, length, static_cast<unsigned long long>(bytes));
+  }
+
+  new (&texture) Texture();
+  if (!texture.create(width, height, D3DFMT_A8R8G8B8, 0)) return;
+  uint32_t* out = texture.lock(0);
+  if (!out) return;
+  // Only level 0 is written: the mip levels follow it automatically.
+  uint32_t count = width * height;
+  for (uint32_t i = 0; i < count; ++i) out[i] = stored_pixel_to_argb(pixels + size_t{i} * components, components);
+  texture.unlock();
 }

@@ -1,4 +1,5 @@
 #include "render/texture_base.h"
 
-// Binding to a device stage arrives with the renderer; until then a texture binds nothing.
-void TextureBase::bind(uint32_t) {}
+#include "app/window_handler.h"
+
+void TextureBase::bind(uint32_t stage) { g_device->SetTexture(stage, texture); }

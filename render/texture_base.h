@@ -1,34 +1,22 @@
-// The texture family as far as loading needs it: every texture of the project is reached
-// through a TextureBase, which the texture table and the texture references hold.
+// The texture family: every texture a draw can use (the render context's sources and slots,
+// the texture table, surfaces, effect parameters) is a TextureBase, bound to a stage by one
+// virtual call.
 #pragma once
 
 #include <cstdint>
 
 struct IDirect3DTexture9;
-struct IDirect3DSurface9;
 
 class TextureBase {
  public:
+  // SetTexture on the stage; a member without a texture unbinds it.
   virtual void bind(uint32_t stage);
+  // Releases nothing: textures live for the whole run unless released explicitly.
   virtual ~TextureBase() = default;
+
   IDirect3DTexture9* texture = nullptr;
 };
 
-class Texture : public TextureBase {
- public:
-  uint32_t width = 0;
-  uint32_t height = 0;
-  uint32_t levels = 0;
-};
-
-class RenderTexture : public TextureBase {
- public:
-  IDirect3DSurface9* surface = nullptr;
-  IDirect3DSurface9* saved_surface = nullptr;
-  uint32_t width = 0;
-  uint32_t height = 0;
-  uint32_t format = 0;
-  uint32_t usage = 0;
-  uint8_t bound_as_depth = 0;
-  uint8_t bound = 0;
-};
+// The members of the family, so that one include serves every holder of a texture.
+#include "render/render_texture.h"
+#include "render/texture.h"
