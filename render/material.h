@@ -1,18 +1,27 @@
-// A material as the pack describes it: shader slots, constant lists and device states.
+// Everything a draw needs besides its geometry: the shaders and their constants, lists of
+// render, texture-stage and sampler states, and per stage the render context's texture
+// source it binds. Loaded once and replayed as stored by every draw.
 #pragma once
 
 #include <cstdint>
 
 #include "pack/field_readers.h"
 #include "pack/ref.h"
+#include "render/render_context.h"
 #include "render/texture_base.h"
 
 struct IDirect3DVertexShader9;
 struct IDirect3DPixelShader9;
 
 constexpr uint32_t MATERIAL_LIST_CAPACITY = 128;
-// Texture sources of the render context that a stage can select.
-constexpr uint32_t TEXTURE_SOURCE_COUNT = 22;
+constexpr uint32_t MATERIAL_STAGE_COUNT = 4;
+constexpr uint32_t BUILTIN_MATERIAL_COUNT = 32;
+
+// Flags read by the vertex-stream fill and the light baker.
+constexpr uint32_t MATERIAL_FACE_LIGHT = 0x04;
+constexpr uint32_t MATERIAL_OWN_NORMALS = 0x10;
+constexpr uint32_t MATERIAL_OWN_UV = 0x20;
+constexpr uint32_t MATERIAL_GROUP_IN_ALPHA = 0x40;
 
 struct ShaderConstantAuto {
   uint32_t reg;
@@ -48,8 +57,9 @@ struct Material {
   uint32_t sampler_state_count;
   uint32_t render_state_count;
   uint32_t flags;
-  uint32_t source_index[4];
-  Ref<TextureBase> own_texture[4];
+  uint32_t source_index[MATERIAL_STAGE_COUNT];
+  // Takes precedence over the stage's source; loading leaves it none.
+  TextureBase* own_texture[MATERIAL_STAGE_COUNT];
   ShaderConstantAuto vertex_auto[MATERIAL_LIST_CAPACITY];
   ShaderConstantLiteral vertex_literal[MATERIAL_LIST_CAPACITY];
   ShaderConstantAuto pixel_auto[MATERIAL_LIST_CAPACITY];
@@ -58,9 +68,24 @@ struct Material {
   SamplerStateEntry sampler_states[MATERIAL_LIST_CAPACITY];
   RenderStateEntry render_states[MATERIAL_LIST_CAPACITY];
 
+  Material() { clear(); }
+  // All zero: no shaders, no constants or states, every stage on source 0.
+  void clear();
   // Reads the header and the lists.
   void load();
+  // Puts the material on the device: stage textures, states, then constants or the
+  // fixed-function transforms, then the shaders. Restores nothing.
+  void apply(RenderContext* ctx);
+  // The literal, then the automatic constants of one shader kind.
+  void upload_shader_constants(RenderContext* ctx, bool pixel);
 };
+
+// Empty materials for surfaces without one of their own.
+extern Material g_builtin_materials[BUILTIN_MATERIAL_COUNT];
+
+// The white 128 x 128 texture of stages whose source holds none; made by the first apply.
+extern Texture* g_default_texture;
+void create_default_texture();
 
 extern const FieldDescriptor MATERIAL_HEADER_FIELDS;
 

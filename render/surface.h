@@ -8,8 +8,6 @@
 #include "render/material.h"
 #include "render/texture_base.h"
 
-constexpr uint32_t BUILTIN_MATERIAL_COUNT = 32;
-
 struct Surface {
   Ref<TextureBase> texture[3];
   Ref<Material> material;

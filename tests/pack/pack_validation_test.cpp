@@ -65,7 +65,7 @@ TEST_F(PackTest, MalformedPacksAreRejectedWithTheirStreamAndFault) {
          s.materials = {plain_material()};
          s.materials[0].header[12] = word(22);
        }),
-       "stream 200: texture source 22 outside the 22 sources"},
+       "stream 200: material 1: texture source 22 outside the 22 sources"},
       {"material reference outside the array",
        spec_pack([](ProductionSpec& s) {
          s.materials = {plain_material()};
@@ -89,7 +89,7 @@ TEST_F(PackTest, MalformedPacksAreRejectedWithTheirStreamAndFault) {
          s.materials = {plain_material()};
          s.materials[0].lists[MATERIAL_RENDER_STATES].assign(129, {word(7), word(1)});
        }),
-       "stream 177: a material list of 129 entries exceeds its 128"},
+       "stream 177: material 1: a list of 129 entries exceeds its 128"},
       {"music longer than its buffer",
        spec_pack([](ProductionSpec& s) { s.music = {{10, std::vector<uint8_t>(11, 1)}}; }),
        "stream 288: a blob of 11 bytes exceeds its 10-byte buffer"},

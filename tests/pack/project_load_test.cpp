@@ -65,7 +65,7 @@ TEST_F(PackTest, HeaderCountsAndRecordsLoadInPlace) {
   material.header[9] = word(0x14);
   material.header[11] = word(5);
   material.lists[MATERIAL_VERTEX_LITERAL] = {{word(4), reals({1, 2, 3, 4})}};
-  material.lists[MATERIAL_PIXEL_LITERAL] = {{word(7), reals({5, 6, 7, 8})}, {word(8), reals({0, 0, 0, 1})}};
+  material.lists[MATERIAL_PIXEL_LITERAL] = {{word(7), reals({5, 6, 7, 8})}, {word(6), reals({0, 0, 0, 1})}};
   material.lists[MATERIAL_RENDER_STATES] = {{word(7), word(1)}};
   material.lists[MATERIAL_SAMPLER_STATES] = {{word(0), word(5), word(2)}};
   spec.materials = {material, plain_material()};
