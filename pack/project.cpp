@@ -15,6 +15,7 @@
 #include "render/surface.h"
 #include "scene/scene.h"
 #include "texgen/texgen.h"
+#include "timeline/list_cycle_check.h"
 
 // The embedded pack, when the executable carries one.
 extern "C" const uint8_t qv_pack_data[] __attribute__((weak));
@@ -158,6 +159,7 @@ void load_project(Project* project, const uint32_t* pack_sizes, size_t pack_leng
   pack_index(pack_sizes, pack_length);
   project->load_resources();
   project->main_timeline.load();
+  reject_effect_list_cycles(*project);
   progress(1.0f);
 }
 

@@ -1,31 +1,27 @@
-// The base record of every effect: interval, parent, children, tracks, modulators and
-// the parameter blocks.
+// The base of every effect type: an interval of its parent's time, children, tracks
+// and noise modulators over a parameter block, and the update, render and post-render
+// that the timeline calls at the effect's local time.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
-#include "math/noise.h"
-#include "pack/field_readers.h"
 #include "timeline/curve.h"
+#include "timeline/effect_modulator.h"
+
+struct RenderContext;
+class Effect;
 
 constexpr uint32_t EFFECT_CHILD_CAPACITY = 256;
 constexpr uint32_t EFFECT_PARAM_CAPACITY = 8192;
-// One track or modulator per set bit of a 32-bit mask: no more than 32 of each are ever
-// loaded, so that is the room an effect keeps.
+// One track or modulator per set bit of a 32-bit mask: no more than 32 of each.
 constexpr uint32_t EFFECT_MAX_LOADED = 32;
 
-struct EffectModulator {
-  uint32_t target_mask;
-  uint32_t seed;
-  float persistence;
-  float frequency_factor;
-  uint32_t octaves;
-  uint32_t target_offset;
-  Noise noise;
-};
-
-struct Effect {
-  uint32_t parent;
+// What an effect holds, in the order the loader fills it.
+struct EffectRecord {
+  // From parent to modulator_count: the stored header.
+  uint32_t parent;  // 1-based effect registry index, 0 for a top-level effect
   float start;
   float end;
   uint32_t track_mask;
@@ -35,23 +31,35 @@ struct Effect {
   uint32_t param_bytes;
   uint32_t child_count;
   Effect* children[EFFECT_CHILD_CAPACITY];
-  Curve tracks[EFFECT_MAX_LOADED];
-  EffectModulator modulators[EFFECT_MAX_LOADED];
-  uint8_t params[EFFECT_PARAM_CAPACITY];
-  uint8_t base_params[EFFECT_PARAM_CAPACITY];
-  // The type code; the behaviour of each type arrives with the timeline.
-  uint32_t type;
+  // track_count curves and modulator_count modulators, made when they are loaded.
+  Curve* tracks;
+  EffectModulator* modulators;
+  // The block as the last update left it, and as loaded.
+  alignas(16) uint8_t params[EFFECT_PARAM_CAPACITY];
+  alignas(16) uint8_t base_params[EFFECT_PARAM_CAPACITY];
+  uint32_t type;  // the type code it was made from
 };
 
-// The parameter layout of an effect type; nullptr for a code outside the fifteen.
-struct EffectTypeInfo {
-  uint32_t code;
-  uint32_t block_bytes;
-  uint32_t field_count;
-  const uint32_t* types;
-  const uint32_t* streams;
-};
-const EffectTypeInfo* effect_type_info(uint32_t code);
+class Effect : public EffectRecord {
+ public:
+  Effect();
+  virtual ~Effect() = default;
 
-extern const FieldDescriptor EFFECT_HEADER_FIELDS;
-extern const FieldDescriptor EFFECT_MODULATOR_FIELDS;
+  // Base values, then the tracks, then the modulators; then the active children.
+  virtual void update(float time, float dt);
+  // The active children, at their own local times.
+  virtual void render(RenderContext* ctx, float time, float dt);
+  virtual void post_render(RenderContext* ctx, float time, float dt);
+
+  bool active_at(float parent_time) const { return parent_time >= start && parent_time < end; }
+
+ protected:
+  // The current parameter block as its type's layout.
+  template <typename Block>
+  Block block() const {
+    static_assert(std::is_trivially_copyable_v<Block> && sizeof(Block) <= EFFECT_PARAM_CAPACITY);
+    Block b;
+    std::memcpy(&b, params, sizeof b);
+    return b;
+  }
+};

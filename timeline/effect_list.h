@@ -1,9 +1,11 @@
-// Effect lists: the top-level effects of a timeline in load order.
+// Effect lists: the top-level effects of a timeline in load order, and the two-pass run
+// that plays them.
 #pragma once
 
 #include <cstdint>
 
-struct Effect;
+class Effect;
+struct RenderContext;
 
 constexpr uint32_t EFFECT_LIST_CAPACITY = 16384;
 
@@ -14,7 +16,8 @@ struct EffectList {
   // Reads the number of effects (of every depth) and loads each.
   void load();
   Effect* load_effect();
-};
 
-// Constructs the effect of a type code and reads its parameter block.
-Effect* create_effect(uint32_t type);
+  // Plays the list at list time `time`: every active effect updates, then each active
+  // effect renders and at once post-renders, in list order.
+  void run(RenderContext* ctx, float time, float dt);
+};

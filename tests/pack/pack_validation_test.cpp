@@ -4,7 +4,7 @@
 #include "pack/field_readers.h"
 #include "pack_test_support.h"
 #include "render/material.h"
-#include "timeline/effect.h"
+#include "timeline/effect_factory.h"
 
 #include <platform/testing.h>
 

@@ -10,7 +10,7 @@
 #include "render/surface.h"
 #include "scene/scene.h"
 #include "texgen/texgen.h"
-#include "timeline/effect.h"
+#include "timeline/effect_factory.h"
 
 namespace packwriter {
 

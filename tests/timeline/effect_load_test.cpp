@@ -1,0 +1,239 @@
+// Effects read from packs: every type's block in its stream order, tracks and
+// modulators over it, and the packs that loading refuses.
+#include <cmath>
+#include <cstring>
+
+#include "tests/pack/pack_test_support.h"
+#include "math/noise.h"
+#include "math/random.h"
+#include "timeline/effect_factory.h"
+#include "timeline/state_effects.h"
+
+using namespace packwriter;
+
+namespace {
+
+constexpr uint32_t kAllTypes[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 43, 44, 45, 46, 47, 48};
+
+bool is_reference(uint32_t field_type) { return field_type >= 17 && field_type != 27; }
+uint32_t word_count(uint32_t field_type) { return field_type == 8 ? 4 : field_type == 9 ? 3 : 1; }
+
+// A block of distinct values: floats 1.5, 2.5, ... and integers 100, 101, ...; references none.
+std::vector<Value> numbered_block(uint32_t type, uint32_t* serial, std::vector<uint32_t>* words_out) {
+  const EffectTypeInfo& info = *effect_type_info(type);
+  std::vector<Value> fields;
+  for (uint32_t f = 0; f < info.field_count; ++f) {
+    const uint32_t t = info.types[f];
+    Value v;
+    for (uint32_t w = 0; w < word_count(t); ++w) {
+      const uint32_t n = (*serial)++;
+      const uint32_t bits = is_reference(t) ? 0 : t == 1 ? 100 + n : float_bits(static_cast<float>(n) + 1.5f);
+      v.words.push_back(bits);
+      words_out->push_back(bits);
+    }
+    fields.push_back(v);
+  }
+  return fields;
+}
+
+EffectSpec effect_of(uint32_t type, std::vector<Value> params, float start = 0, float end = 1, uint32_t parent = 0) {
+  EffectSpec e;
+  e.type = type;
+  e.params = std::move(params);
+  e.start = start;
+  e.end = end;
+  e.parent = parent;
+  return e;
+}
+
+EffectSpec list_instance(uint32_t list, uint32_t parent = 0) {
+  return effect_of(2, {real(0.0f), word(list)}, 0, 1, parent);
+}
+EffectSpec group() { return effect_of(10, {word(0)}); }
+
+CurveSpec constant_track(uint32_t offset, std::vector<float> values) {
+  CurveSpec c;
+  c.dimension = static_cast<uint32_t>(values.size());
+  c.target_offset = offset;
+  c.keys = {{0, 3, 0, 0, 0, std::move(values)}};
+  return c;
+}
+
+}  // namespace
+
+// Blocks of all fifteen types in one list: shared streams hand out their values in load
+// order, and each block holds exactly the values of its fields.
+TEST_F(PackTest, EveryEffectTypeReadsItsBlockInFieldOrder) {
+  ProductionSpec spec;
+  std::vector<std::vector<uint32_t>> expected;
+  uint32_t serial = 0;
+  for (uint32_t type : kAllTypes) {
+    expected.emplace_back();
+    spec.main_timeline.push_back(effect_of(type, numbered_block(type, &serial, &expected.back())));
+  }
+  load(spec);
+  ASSERT_EQ(project_->main_timeline.count, std::size(kAllTypes));
+  for (size_t i = 0; i < std::size(kAllTypes); ++i) {
+    const Effect* e = project_->main_timeline.items[i];
+    SCOPED_TRACE(kAllTypes[i]);
+    EXPECT_EQ(e->type, kAllTypes[i]);
+    ASSERT_EQ(e->param_bytes, 4 * expected[i].size());
+    EXPECT_EQ(std::memcmp(e->base_params, expected[i].data(), e->param_bytes), 0);
+    EXPECT_EQ(std::memcmp(e->params, expected[i].data(), e->param_bytes), 0);
+  }
+  for (uint32_t s = 236; s <= 281; ++s) EXPECT_EQ(g_pack_cursor[s], pack_byte(stream_end(s))) << s;
+}
+
+TEST_F(PackTest, UpdateLaysTracksThenModulatorsOverTheBaseBlock) {
+  EffectSpec e = effect_of(6, {reals({0.1f, 0.2f, 0.3f, 0.4f}), word(2), word(9), real(0.75f)});
+  CurveSpec ramp;
+  ramp.dimension = 4;
+  ramp.keys = {{0, 3, 0, 0, 0, {0, 0, 0, 0}}, {1, 3, 0, 0, 0, {1, 2, 3, 4}}};
+  e.tracks = {ramp, constant_track(4, {5, 6})};  // the later track covers green and blue
+  e.modulators = {ModulatorSpec{0x9, 7, 0.5f, 2.0f, 3, 0},  // red and alpha
+                  ModulatorSpec{0x1, 8, 0.5f, 2.0f, 0, 24}};  // no octaves: adds 0 to depth
+  ProductionSpec spec;
+  spec.main_timeline = {e};
+  load(spec);
+  Effect* fx = project_->main_timeline.items[0];
+  ASSERT_EQ(fx->track_count, 2u);
+  ASSERT_EQ(fx->modulator_count, 2u);
+  EXPECT_EQ(fx->modulators[0].noise.octaves, 3u);
+
+  Noise reference;
+  reference.init(7);
+  reference.persistence = 0.5f;
+  reference.frequency = 2.0f;
+  reference.octaves = 3;
+  const float v = std::fabs(reference.fbm1(0.25f));
+  ASSERT_GT(v, 0.0f);
+
+  for (int twice = 0; twice < 2; ++twice) {  // nothing accumulates from one update to the next
+    fx->update(0.25f, 0);
+    ClearParams p;
+    std::memcpy(&p, fx->params, sizeof p);
+    EXPECT_EQ(p.colour.x, 0.25f + v);
+    EXPECT_EQ(p.colour.y, 5.0f);
+    EXPECT_EQ(p.colour.z, 6.0f);
+    EXPECT_EQ(p.colour.w, 1.0f + v);
+    EXPECT_EQ(p.flag_index, 2u);
+    EXPECT_EQ(p.stencil, 9u);
+    EXPECT_EQ(p.depth, 0.75f);
+  }
+  EXPECT_EQ(std::memcmp(fx->base_params + 16, fx->params + 16, 12), 0);
+}
+
+// Mask bits pick how many tracks are stored, not where they go: two bits, two slots.
+TEST_F(PackTest, TracksFillSlotsInMaskBitOrder) {
+  PackWriter w;
+  w.record(PROJECT_HEADER_FIELDS, std::vector<Value>(13, word(0)));
+  w.put_u32(209, 1);
+  w.put_u16(210, 8);
+  const EffectTypeInfo* info = effect_type_info(8);
+  const Value viewport[] = {real(0), real(0), real(1), real(1)};
+  w.record(FieldDescriptor{info->types, info->streams, info->field_count}, viewport);
+  const Value header[] = {word(0), real(0), real(1), word(0xA), word(0), word(2), word(0)};
+  w.record(EFFECT_HEADER_FIELDS, header);
+  write_curve(w, constant_track(8, {0.5f}));
+  write_curve(w, constant_track(12, {0.25f}));
+  load(w.finish());
+  Effect* fx = project_->main_timeline.items[0];
+  EXPECT_EQ(fx->tracks[0].target_offset, 8u);
+  EXPECT_EQ(fx->tracks[1].target_offset, 12u);
+  fx->update(0, 0);
+  ViewportParams p;
+  std::memcpy(&p, fx->params, sizeof p);
+  EXPECT_EQ(p.right, 0.5f);
+  EXPECT_EQ(p.bottom, 0.25f);
+}
+
+TEST_F(PackTest, ListsThatPlayThemselvesAndWritesOutsideTheFloatsAreRefused) {
+  struct Case {
+    const char* name;
+    std::function<void(ProductionSpec&)> make;
+    const char* message;
+  };
+  auto with_track = [](EffectSpec e, CurveSpec c) {
+    e.tracks = {std::move(c)};
+    return e;
+  };
+  auto with_modulator = [](EffectSpec e, ModulatorSpec m) {
+    e.modulators = {m};
+    return e;
+  };
+  const EffectSpec clear = clear_effect(0, 1);
+  const Case cases[] = {
+      {"a list playing itself", [](ProductionSpec& s) { s.effect_lists = {{list_instance(1)}}; },
+       "stream 270: effect list 1 plays itself through list-instance effects"},
+      {"two lists playing each other",
+       [](ProductionSpec& s) { s.effect_lists = {{group(), list_instance(2, 1)}, {list_instance(1)}}; },
+       "plays itself through list-instance effects"},
+      {"a main-timeline child hung under a list's effect",
+       [](ProductionSpec& s) {
+         s.effect_lists = {{group()}};
+         s.main_timeline = {list_instance(1, 1)};
+       },
+       "stream 270: effect list 1 plays itself"},
+      {"an effect naming itself as its parent",
+       [&](ProductionSpec& s) { s.main_timeline = {clear, clear_effect(0, 1, 2)}; },
+       "stream 211: parent 2 names no earlier effect"},
+      {"a track over a reference",
+       [&](ProductionSpec& s) { s.main_timeline = {with_track(list_instance(0), constant_track(4, {1}))}; },
+       "stream 223: a track writes bytes 4 to 7 of a type 2 effect, not all of them floats"},
+      {"a track over an index", [&](ProductionSpec& s) { s.main_timeline = {with_track(clear, constant_track(16, {1}))}; },
+       "stream 223: a track writes bytes 16 to 19 of a type 6 effect"},
+      {"a track from a float into an index",
+       [&](ProductionSpec& s) { s.main_timeline = {with_track(clear, constant_track(12, {1, 1}))}; },
+       "stream 223: a track writes bytes 12 to 19"},
+      {"a track past the block",
+       [&](ProductionSpec& s) { s.main_timeline = {with_track(clear, constant_track(28, {1}))}; },
+       "stream 223: a track writes bytes 28 to 31"},
+      {"a modulator over an index",
+       [&](ProductionSpec& s) { s.main_timeline = {with_modulator(clear, ModulatorSpec{0x10, 1, 0.5f, 2, 1, 0})}; },
+       "stream 235: a modulator adds to byte 16 of a type 6 effect, which is not a float"},
+      {"a modulator over a reference",
+       [&](ProductionSpec& s) {
+         s.main_timeline = {with_modulator(list_instance(0), ModulatorSpec{0x3, 1, 0.5f, 2, 1, 0})};
+       },
+       "stream 235: a modulator adds to byte 4 of a type 2 effect"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProductionSpec spec;
+    c.make(spec);
+    const std::string message = rejection(spec);
+    EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    pack_release_allocations();
+    ref_table_reset();
+    project_ = std::make_unique<Project>();
+    g_active_project = project_.get();
+  }
+}
+
+TEST_F(PackTest, ListsPlayingOtherListsWithoutACycleLoad) {
+  ProductionSpec spec;
+  // List 1 plays list 2 twice and list 3; list 2 plays list 3; the main timeline all three.
+  spec.effect_lists = {{list_instance(2), list_instance(2), list_instance(3)}, {list_instance(3)}, {group()}};
+  spec.main_timeline = {list_instance(1), list_instance(2), list_instance(3)};
+  EffectSpec depth_track = clear_effect(0, 1);
+  depth_track.tracks = {constant_track(24, {0.5f})};
+  depth_track.modulators = {ModulatorSpec{0xF, 1, 0.5f, 2, 1, 0}};
+  spec.main_timeline.push_back(depth_track);
+  load(spec);
+  EXPECT_EQ(project_->effect_registry_count, 9u);
+}
+
+TEST_F(PackTest, AnEffectTakesAtMost256Children) {
+  ProductionSpec spec;
+  spec.main_timeline = {group()};
+  for (int i = 0; i < 256; ++i) spec.main_timeline.push_back(clear_effect(0, 1, 1));
+  load(spec);
+  EXPECT_EQ(project_->main_timeline.items[0]->child_count, 256u);
+
+  pack_release_allocations();
+  ref_table_reset();
+  project_ = std::make_unique<Project>();
+  g_active_project = project_.get();
+  spec.main_timeline.push_back(clear_effect(0, 1, 1));
+  EXPECT_NE(rejection(spec).find("stream 211: more than 256 children of one effect"), std::string::npos);
+}
