@@ -12,6 +12,7 @@
 #include "pack/pack_error.h"
 #include "pack/project.h"
 #include "render/device_states.h"
+#include "render/record_number.h"
 #include "render/shader_constants.h"
 
 // The header is read field by field from the first member on.
@@ -57,13 +58,9 @@ const FieldDescriptor MATERIAL_LIST_FIELDS[MATERIAL_LIST_COUNT] = {
 };
 const uint32_t MATERIAL_LIST_COUNT_STREAMS[MATERIAL_LIST_COUNT] = {180, 182, 181, 183, 177, 178, 179};
 
-// The material's number in the project, for messages.
 static uint32_t material_number(const Material* m) {
   const Project* p = g_active_project;
-  if (p && p->materials && m >= p->materials && m < p->materials + p->material_count) {
-    return static_cast<uint32_t>(m - p->materials) + 1;
-  }
-  return 0;
+  return p ? record_number(m, p->materials, p->material_count) : 0;
 }
 
 template <typename Entry>

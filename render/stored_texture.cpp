@@ -9,6 +9,7 @@
 #include "pack/pack_alloc.h"
 #include "pack/pack_error.h"
 #include "pack/project.h"
+#include "render/record_number.h"
 
 namespace {
 
@@ -19,10 +20,7 @@ constexpr uint32_t PIXELS_STREAM = 286;
 
 uint32_t stored_texture_number(const StoredTexture* t) {
   const Project* p = g_active_project;
-  if (p && p->stored_textures && t >= p->stored_textures && t < p->stored_textures + p->stored_texture_count) {
-    return static_cast<uint32_t>(t - p->stored_textures) + 1;
-  }
-  return 0;
+  return p ? record_number(t, p->stored_textures, p->stored_texture_count) : 0;
 }
 
 }  // namespace

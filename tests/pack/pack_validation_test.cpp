@@ -83,7 +83,7 @@ TEST_F(PackTest, MalformedPacksAreRejectedWithTheirStreamAndFault) {
        "stream 91: texture reference 4097 outside the 4096-entry texture table"},
       {"built-in material index past 31",
        spec_pack([](ProductionSpec& s) { s.surfaces = {{word(0), word(0), word(0), word(0), word(32)}}; }),
-       "stream 95: built-in material 32 outside the 32 built-in materials"},
+       "stream 95: surface 1: built-in material 32 outside the 32 built-in materials"},
       {"material list beyond 128 entries",
        spec_pack([](ProductionSpec& s) {
          s.materials = {plain_material()};
