@@ -49,9 +49,17 @@ bool primitive_bounds(const DrawRecord& r, const Prim& p, const DrawState& s, in
     miny = std::min(miny, v.Y);
     maxy = std::max(maxy, v.Y);
   }
-  // Samples lie up to half a pixel from the centre; lines and points round to a pixel.
-  int x0 = int(floor_div(minx - kOne, kOne)), y0 = int(floor_div(miny - kOne, kOne));
-  int x1 = int(floor_div(maxx + kOne, kOne)) + 1, y1 = int(floor_div(maxy + kOne, kOne)) + 1;
+  int x0, y0, x1, y1;
+  if (p.kind == PrimKind::Triangle && !(s.color && s.color->samples > 1 && s.multisample)) {
+    // Coverage is tested at the pixel centres alone (integer coordinates): only those
+    // inside the box can be covered, and a triangle whose box holds none is not binned.
+    x0 = int(-floor_div(-int64_t{minx}, kOne)), y0 = int(-floor_div(-int64_t{miny}, kOne));
+    x1 = int(floor_div(maxx, kOne)) + 1, y1 = int(floor_div(maxy, kOne)) + 1;
+  } else {
+    // Samples lie up to half a pixel from the centre; lines and points round to a pixel.
+    x0 = int(floor_div(minx - kOne, kOne)), y0 = int(floor_div(miny - kOne, kOne));
+    x1 = int(floor_div(maxx + kOne, kOne)) + 1, y1 = int(floor_div(maxy + kOne, kOne)) + 1;
+  }
   box[0] = std::max(x0, s.clip_x0);
   box[1] = std::max(y0, s.clip_y0);
   box[2] = std::min(x1, s.clip_x1);

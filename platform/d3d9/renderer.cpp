@@ -109,7 +109,21 @@ namespace {
 constexpr size_t kSubmitEntries = 512;
 // Pooled states and records a batch keeps for the next one.
 constexpr size_t kKeptStates = 1024;
+// A small target is split into smaller tiles, down to this side, until every worker has
+// several tiles to take: with the full-size tiles a 256 x 256 target would keep only 16.
+constexpr int kMinTileSize = 16;
+constexpr unsigned kTilesPerThread = 4;
 }  // namespace
+
+int tile_size_for(uint32_t width, uint32_t height, unsigned threads) {
+  // One thread draws every tile anyway: the largest tiles cost the least per primitive.
+  if (threads <= 1) return kTileSize;
+  int side = kTileSize;
+  while (side > kMinTileSize && uint64_t((width + side - 1) / side) * ((height + side - 1) / side) <
+                                    uint64_t{kTilesPerThread} * threads)
+    side /= 2;
+  return side;
+}
 
 Renderer::Renderer(unsigned threads) : pool_(threads) {}
 
@@ -120,16 +134,18 @@ void Renderer::set_targets(Surface* color, Surface* depth) {
   flush();
   color_ = color;
   depth_ = depth;
-  tiles_x_ = int((color->width + kTileSize - 1) / kTileSize);
-  tiles_y_ = int((color->height + kTileSize - 1) / kTileSize);
+  tile_ = tile_size_for(color->width, color->height, pool_.threads());
+  tiles_x_ = int((color->width + tile_ - 1) / tile_);
+  tiles_y_ = int((color->height + tile_ - 1) / tile_);
   for (Batch& b : batches_) b.bins.resize(size_t(tiles_x_) * tiles_y_);
 }
 
 void Renderer::bin(uint32_t record, uint32_t prim, int x0, int y0, int x1, int y1) {
   // Pixel rectangle [x0, x1) x [y0, y1), already inside the target (so not negative).
   Batch& b = batches_[recording_];
-  unsigned tx0 = unsigned(x0) / kTileSize, ty0 = unsigned(y0) / kTileSize;
-  unsigned tx1 = unsigned(x1 - 1) / kTileSize, ty1 = unsigned(y1 - 1) / kTileSize;
+  unsigned side = unsigned(tile_);
+  unsigned tx0 = unsigned(x0) / side, ty0 = unsigned(y0) / side;
+  unsigned tx1 = unsigned(x1 - 1) / side, ty1 = unsigned(y1 - 1) / side;
   for (unsigned ty = ty0; ty <= ty1; ++ty) {
     std::vector<BinEntry>* row = &b.bins[size_t(ty) * unsigned(tiles_x_)];
     for (unsigned tx = tx0; tx <= tx1; ++tx) row[tx].push_back(BinEntry{record, prim});
@@ -210,10 +226,10 @@ void Renderer::draw_tile(Batch& batch, unsigned tile) {
   std::vector<BinEntry>& entries = batch.bins[tile];
   if (entries.empty()) return;
   TileRect rect;
-  rect.x0 = int(tile % unsigned(tiles_x_)) * kTileSize;
-  rect.y0 = int(tile / unsigned(tiles_x_)) * kTileSize;
-  rect.x1 = std::min<int>(rect.x0 + kTileSize, int(color_->width));
-  rect.y1 = std::min<int>(rect.y0 + kTileSize, int(color_->height));
+  rect.x0 = int(tile % unsigned(tiles_x_)) * tile_;
+  rect.y0 = int(tile / unsigned(tiles_x_)) * tile_;
+  rect.x1 = std::min<int>(rect.x0 + tile_, int(color_->width));
+  rect.y1 = std::min<int>(rect.y0 + tile_, int(color_->height));
   for (const BinEntry& e : entries) {
     const DrawRecord& r = batch.records[e.record];
     if (e.prim == ~0u) {

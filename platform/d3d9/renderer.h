@@ -86,6 +86,11 @@ class WorkerPool {
   bool stop_ = false;
 };
 
+// The tile side for a target: the full size, halved (to at least 16 pixels) while the
+// target has fewer than a few tiles per worker thread. Tiles stay multiples of the 4 x 2
+// pixel blocks that the drawers walk.
+int tile_size_for(uint32_t width, uint32_t height, unsigned threads);
+
 class Renderer {
  public:
   explicit Renderer(unsigned threads);
@@ -143,6 +148,7 @@ class Renderer {
   WorkerPool pool_;
   Surface* color_ = nullptr;
   Surface* depth_ = nullptr;
+  int tile_ = kTileSize;  // side of the tiles of the current targets
   int tiles_x_ = 0, tiles_y_ = 0;
   Batch batches_[2];
   int recording_ = 0;
