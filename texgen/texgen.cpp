@@ -1,8 +1,15 @@
 #include "texgen/texgen.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
+#include <d3d9.h>
+
+#include "app/memory_handler.h"
 #include "pack/pack_error.h"
+#include "pack/project.h"
+#include "pack/ref.h"
 
 TexGen* g_current_texgen = nullptr;
 
@@ -11,169 +18,189 @@ namespace {
 constexpr uint32_t kHeaderTypes[] = {2, 2, 2, 3, 3, 3};
 constexpr uint32_t kHeaderStreams[] = {100, 101, 102, 124, 125, 126};
 
-constexpr uint32_t kGlowT[] = {4}, kGlowS[] = {133};
-constexpr uint32_t kNoiseT[] = {4, 4, 3, 2}, kNoiseS[] = {135, 136, 116, 130};
-constexpr uint32_t kShapesT[] = {3}, kShapesS[] = {104};
-constexpr uint32_t kDotsT[] = {4}, kDotsS[] = {137};
-constexpr uint32_t kTextT[] = {7, 7, 2, 3, 13, 13}, kTextS[] = {159, 160, 118, 113, 173, 174};
-constexpr uint32_t kGradientT[] = {1, 1, 3}, kGradientS[] = {127, 128, 110};
-constexpr uint32_t kTwoColourT[] = {7, 7, 7, 7, 1, 1}, kTwoColourS[] = {155, 157, 156, 158, 127, 128};
-constexpr uint32_t kGroupT[] = {3}, kGroupS[] = {103};
-constexpr uint32_t kCellsT[] = {3, 2, 4, 4}, kCellsS[] = {117, 131, 134, 132};
-
-constexpr uint32_t kDotT[] = {7, 7, 15, 15, 15, 4, 3}, kDotS[] = {161, 162, 0, 0, 0, 138, 112};
-constexpr uint32_t kCornersT[] = {7, 7, 7, 7, 15, 4, 3}, kCornersS[] = {161, 162, 161, 162, 0, 138, 112};
-constexpr uint32_t kRingT[] = {7, 7, 15, 15, 4, 4, 3}, kRingS[] = {161, 162, 0, 0, 167, 138, 112};
-constexpr uint32_t kCapsuleT[] = {7, 7, 7, 7, 4, 4, 3}, kCapsuleS[] = {161, 162, 161, 162, 167, 138, 112};
-
-constexpr uint32_t kBlurT[] = {3, 3}, kBlurS[] = {119, 120};
-constexpr uint32_t kDisplaceT[] = {14, 4, 4}, kDisplaceS[] = {121, 141, 142};
-constexpr uint32_t kPowerT[] = {4}, kPowerS[] = {139};
-constexpr uint32_t kScaleT[] = {4}, kScaleS[] = {140};
-constexpr uint32_t kBumpT[] = {14, 9, 4, 4}, kBumpS[] = {122, 145, 143, 144};
-constexpr uint32_t kEdgeT[] = {4, 4, 3, 7, 7, 7, 7}, kEdgeS[] = {146, 147, 114, 163, 164, 165, 166};
-constexpr uint32_t kUnused8T[] = {4, 4}, kUnused8S[] = {148, 149};
-constexpr uint32_t kThresholdT[] = {3, 4}, kThresholdS[] = {115, 150};
-constexpr uint32_t kUnused10T[] = {4, 4, 4, 4, 4}, kUnused10S[] = {168, 169, 170, 171, 172};
-constexpr uint32_t kUnused12T[] = {4, 4, 4, 4}, kUnused12S[] = {151, 152, 153, 154};
-
-#define QV_FIELDS(t, s) FieldDescriptor{t, s, sizeof(t) / 4}
-constexpr FieldDescriptor kNone{nullptr, nullptr, 0};
-
 // Nested op lists recurse; a limit keeps a malformed pack from exhausting the stack.
 constexpr uint32_t kMaxGroupDepth = 64;
 uint32_t g_group_depth = 0;
 
-uint32_t first_word(const uint8_t* block) {
+uint32_t current_index() {
+  const Project* p = g_active_project;
+  if (p && p->texgens && g_current_texgen >= p->texgens && g_current_texgen < p->texgens + p->texgen_count) {
+    return static_cast<uint32_t>(g_current_texgen - p->texgens);
+  }
+  return 0;
+}
+
+// Rejects the texture generator being built, naming it and the stream.
+[[noreturn]] __attribute__((format(printf, 2, 3))) void reject(uint32_t stream, const char* format, ...) {
+  char detail[400];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(detail, sizeof detail, format, args);
+  va_end(args);
+  pack_fail(stream, "texture generator %u: %s", current_index(), detail);
+}
+
+uint32_t word_at(const uint8_t* block, size_t offset) {
   uint32_t v;
-  std::memcpy(&v, block, 4);
+  std::memcpy(&v, block + offset, 4);
   return v;
+}
+
+const void* ref_at(const uint8_t* block, size_t offset) { return ref_address(word_at(block, offset)); }
+
+bool power_of_two(uint32_t n) { return n != 0 && (n & (n - 1)) == 0; }
+
+void check_type(uint32_t type, uint32_t table_size, const TexGenTypeFields* table, uint32_t stream,
+                const char* what) {
+  if (type >= table_size || !table[type].valid) reject(stream, "unknown %s type %u", what, type);
+}
+
+void run_type_programs(Bitmap& target, const TexGenTypePrograms& programs, const uint8_t* block, uint32_t count,
+                       uint32_t stream, const char* what, uint32_t type) {
+  if (!programs.pixel) reject(stream, "%s type %u has nothing to draw with", what, type);
+  if (!target.run_programs(programs.setup, programs.pixel, block, count, programs.kinds, programs.bounds)) {
+    reject(stream, "the program of %s type %u left the interpreter's limits", what, type);
+  }
 }
 
 }  // namespace
 
 const FieldDescriptor TEXGEN_HEADER_FIELDS = {kHeaderTypes, kHeaderStreams, 6};
 
-const TexGenTypeFields g_texgen_op_fields[TEXGEN_OP_TYPES] = {
-    {kNone, false},
-    {QV_FIELDS(kGlowT, kGlowS), true},
-    {QV_FIELDS(kNoiseT, kNoiseS), true},
-    {QV_FIELDS(kShapesT, kShapesS), true},
-    {QV_FIELDS(kDotsT, kDotsS), true},
-    {QV_FIELDS(kTextT, kTextS), true},
-    {kNone, true},
-    {kNone, false},
-    {QV_FIELDS(kGradientT, kGradientS), true},
-    {QV_FIELDS(kTwoColourT, kTwoColourS), true},
-    {QV_FIELDS(kGroupT, kGroupS), true},
-    {kNone, false},
-    {kNone, true},
-    {QV_FIELDS(kCellsT, kCellsS), true},
-    {kNone, true},
-};
-
-const TexGenTypeFields g_texgen_shape_fields[TEXGEN_SHAPE_TYPES] = {
-    {kNone, false},
-    {QV_FIELDS(kDotT, kDotS), true},
-    {QV_FIELDS(kCornersT, kCornersS), true},
-    {QV_FIELDS(kCornersT, kCornersS), true},
-    {QV_FIELDS(kRingT, kRingS), true},
-    {QV_FIELDS(kCapsuleT, kCapsuleS), true},
-    {kNone, false},
-    {kNone, false},
-};
-
-const TexGenTypeFields g_texgen_filter_fields[TEXGEN_FILTER_TYPES] = {
-    {kNone, false},
-    {QV_FIELDS(kBlurT, kBlurS), true},
-    {QV_FIELDS(kDisplaceT, kDisplaceS), true},
-    {QV_FIELDS(kPowerT, kPowerS), true},
-    {QV_FIELDS(kScaleT, kScaleS), true},
-    {QV_FIELDS(kBumpT, kBumpS), true},
-    {QV_FIELDS(kEdgeT, kEdgeS), true},
-    {kNone, false},
-    {QV_FIELDS(kUnused8T, kUnused8S), false},
-    {QV_FIELDS(kThresholdT, kThresholdS), true},
-    {QV_FIELDS(kUnused10T, kUnused10S), false},
-    {kNone, false},
-    {QV_FIELDS(kUnused12T, kUnused12S), false},
-};
-#undef QV_FIELDS
-
-// The recipe is read in drawing order; the drawing itself (bitmaps, programs, upload)
-// belongs to the texture generator and is not done here.
 void TexGen::build() {
   g_current_texgen = this;
   g_group_depth = 0;
-  read_fields(TEXGEN_HEADER_FIELDS, this);
-  if (layer_count > TEXGEN_MAX_LAYERS) {
-    pack_fail(102, "%u layers exceed the %u of a texture generator", layer_count, TEXGEN_MAX_LAYERS);
-  }
-  if (output_layer >= layer_count) {
-    pack_fail(124, "output layer %u outside the %u layers", output_layer, layer_count);
-  }
+  read_fields(TEXGEN_HEADER_FIELDS, &width);
+  // The samplers wrap by masking with the size minus one.
+  if (!power_of_two(width)) reject(100, "width %u is not a power of two", width);
+  if (!power_of_two(height)) reject(101, "height %u is not a power of two", height);
+  if (layer_count > TEXGEN_MAX_LAYERS) reject(102, "%u layers exceed the %u of a texture generator", layer_count, TEXGEN_MAX_LAYERS);
+  if (output_layer >= layer_count) reject(124, "output layer %u outside the %u layers", output_layer, layer_count);
   if (alpha_layer != TEXGEN_NO_LAYER && alpha_layer >= layer_count) {
-    pack_fail(125, "alpha layer %u outside the %u layers", alpha_layer, layer_count);
+    reject(125, "alpha layer %u outside the %u layers", alpha_layer, layer_count);
   }
   if (detail_layer != TEXGEN_NO_LAYER && detail_layer >= layer_count) {
-    pack_fail(126, "detail layer %u outside the %u layers", detail_layer, layer_count);
+    reject(126, "detail layer %u outside the %u layers", detail_layer, layer_count);
   }
   for (uint32_t i = 0; i < layer_count; ++i) layers[i].build(*this);
-  output = Bitmap{width, height, 2, nullptr};
-  texture.width = width;
-  texture.height = height;
+  if (layers[output_layer].format != BITMAP_RGBA) reject(124, "output layer %u is not a four-channel layer", output_layer);
+  if (alpha_layer != TEXGEN_NO_LAYER && layers[alpha_layer].format != BITMAP_GREY) {
+    reject(125, "alpha layer %u is not a one-channel layer", alpha_layer);
+  }
+  if (detail_layer != TEXGEN_NO_LAYER && layers[detail_layer].format != BITMAP_GREY) {
+    reject(126, "detail layer %u is not a one-channel layer", detail_layer);
+  }
+
+  output.init(width, height, BITMAP_RGBA);
+  if (!output.pixels) reject(100, "a %ux%u output image does not fit in memory", width, height);
+  layers[output_layer].bitmap.copy_to(output);
+  if (alpha_layer != TEXGEN_NO_LAYER) {
+    layers[alpha_layer].bitmap.copy_alpha_to(output);
+  } else {
+    output.fill(0xFFFFFFFF, true);
+  }
+  texture.create(width, height, D3DFMT_A8R8G8B8, 0);
+  output.upload(texture, true);
   detail = detail_layer != TEXGEN_NO_LAYER ? &layers[detail_layer].bitmap : nullptr;
 }
 
 void TexGenLayer::build(TexGen& owner) {
   read_u8(103, &op_count);
   read_u8(106, &format);
-  bitmap = Bitmap{owner.width, owner.height, format, nullptr};
+  if (format != BITMAP_GREY && format != BITMAP_RGBA) reject(106, "layer format %u is neither 0 nor 2", format);
+  bitmap.init(owner.width, owner.height, format);
+  if (!bitmap.pixels) reject(106, "a %ux%u layer does not fit in memory", owner.width, owner.height);
   run_ops(bitmap, op_count);
 }
 
 void TexGenLayer::run_ops(Bitmap& target, uint32_t count) {
-  if (++g_group_depth > kMaxGroupDepth) {
-    pack_fail(103, "op groups nested more than %u deep", kMaxGroupDepth);
-  }
+  if (++g_group_depth > kMaxGroupDepth) reject(103, "op groups nested more than %u deep", kMaxGroupDepth);
+  void* mark = arena_mark();
   uint8_t block[TEXGEN_PARAM_BLOCK_SIZE];
   std::memset(block, 0, sizeof block);
   for (uint32_t i = 0; i < count; ++i) {
-    Bitmap scratch{bitmap.width, bitmap.height, bitmap.format, nullptr};
+    Bitmap scratch;
+    scratch.init_scratch(bitmap.width, bitmap.height, bitmap.format);
+    if (!scratch.pixels) reject(107, "the work memory cannot hold the image of another op");
     uint32_t type, mode, tint;
     read_u8(107, &type);
     read_u8(111, &mode);
     read_u32(129, &tint);
-    if (type >= TEXGEN_OP_TYPES || !g_texgen_op_fields[type].valid) pack_fail(107, "unknown op type %u", type);
-    read_fields(g_texgen_op_fields[type].fields, block);
-    if (type == TEXGEN_OP_SHAPES) draw_shapes(scratch, first_word(block));
-    if (type == TEXGEN_OP_GROUP) run_ops(scratch, first_word(block));
+    check_type(type, TEXGEN_OP_TYPES, g_texgen_op_fields, 107, "op");
+    const FieldDescriptor& fields = g_texgen_op_fields[type].fields;
+    read_fields(fields, block);
+    switch (type) {
+      case TEXGEN_OP_SHAPES:
+        draw_shapes(scratch, word_at(block, 0));
+        break;
+      case TEXGEN_OP_TEXT: {
+        const auto* text = static_cast<const char*>(ref_at(block, 16));
+        if (text && strnlen(text, TEXT_MAX_CHARACTERS + 1) > TEXT_MAX_CHARACTERS) {
+          reject(173, "a text longer than %u characters", TEXT_MAX_CHARACTERS);
+        }
+        scratch.draw_text_op(block);
+        break;
+      }
+      case TEXGEN_OP_EMPTY:
+        break;
+      case TEXGEN_OP_GROUP:
+        run_ops(scratch, word_at(block, 0));
+        break;
+      case TEXGEN_OP_COPY: {
+        const auto* source = static_cast<const Bitmap*>(ref_at(block, 0));
+        if (!source || !source->pixels) reject(123, "a copy from a layer that is not drawn yet");
+        if (source->width != scratch.width || source->height != scratch.height || source->format != scratch.format) {
+          reject(123, "a copy from a layer of format %u into one of format %u", source->format, scratch.format);
+        }
+        source->copy_to(scratch);
+        break;
+      }
+      default:
+        if (type == TEXGEN_OP_CELLS && word_at(block, 0) > TEXGEN_CELLS_MAX_POINTS) {
+          reject(117, "%u cell points exceed the %u there is room for", word_at(block, 0), TEXGEN_CELLS_MAX_POINTS);
+        }
+        run_type_programs(scratch, g_texgen_op_programs[type], block, fields.count, 107, "op", type);
+        break;
+    }
     apply_filters(scratch);
+    target.blend_from(scratch, tint, mode);
   }
-  (void)target;
+  arena_release_to(mark);
   --g_group_depth;
 }
 
-void TexGenLayer::draw_shapes(Bitmap&, uint32_t count) {
+void TexGenLayer::draw_shapes(Bitmap& target, uint32_t count) {
   uint8_t block[TEXGEN_PARAM_BLOCK_SIZE];
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t type;
     read_u8(108, &type);
-    if (type >= TEXGEN_SHAPE_TYPES || !g_texgen_shape_fields[type].valid) pack_fail(108, "unknown shape type %u", type);
+    check_type(type, TEXGEN_SHAPE_TYPES, g_texgen_shape_fields, 108, "shape");
     read_fields(g_texgen_shape_fields[type].fields, block);
+    run_type_programs(target, g_texgen_shape_programs[type], block, SHAPE_PARAMETERS, 108, "shape", type);
   }
 }
 
-void TexGenLayer::apply_filters(Bitmap&) {
+void TexGenLayer::apply_filters(Bitmap& target) {
   uint8_t block[TEXGEN_PARAM_BLOCK_SIZE];
   uint32_t count;
   read_u8(105, &count);
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t type;
     read_u8(109, &type);
-    if (type >= TEXGEN_FILTER_TYPES || !g_texgen_filter_fields[type].valid) {
-      pack_fail(109, "unknown filter type %u", type);
+    check_type(type, TEXGEN_FILTER_TYPES, g_texgen_filter_fields, 109, "filter");
+    const FieldDescriptor& fields = g_texgen_filter_fields[type].fields;
+    read_fields(fields, block);
+    if (type == FILTER_BLUR) {
+      target.box_blur(word_at(block, 0), word_at(block, 4));
+      continue;
     }
-    read_fields(g_texgen_filter_fields[type].fields, block);
+    if (type == FILTER_DISPLACE || type == FILTER_BUMP) {
+      const auto* layer = static_cast<const Bitmap*>(ref_at(block, 0));
+      if (!layer || !layer->pixels) {
+        reject(type == FILTER_DISPLACE ? 121 : 122, "filter type %u reads a layer that is not drawn yet", type);
+      }
+    }
+    if (type >= TEXGEN_FILTER_PROGRAM_TYPES) reject(109, "filter type %u has nothing to draw with", type);
+    run_type_programs(target, g_texgen_filter_programs[type], block, fields.count, 109, "filter", type);
   }
 }

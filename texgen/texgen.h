@@ -2,21 +2,17 @@
 // the texture table points to.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "pack/field_readers.h"
 #include "render/texture_base.h"
 #include "texgen/bitmap.h"
+#include "texgen/texgen_types.h"
 
 constexpr uint32_t TEXGEN_MAX_LAYERS = 32;
 constexpr uint32_t TEXGEN_NO_LAYER = 255;
 constexpr uint32_t TEXGEN_PARAM_BLOCK_SIZE = 1024;
-// Entries of the op, shape and filter descriptor tables.
-constexpr uint32_t TEXGEN_OP_TYPES = 15;
-constexpr uint32_t TEXGEN_SHAPE_TYPES = 8;
-constexpr uint32_t TEXGEN_FILTER_TYPES = 13;
-constexpr uint32_t TEXGEN_OP_SHAPES = 3;
-constexpr uint32_t TEXGEN_OP_GROUP = 10;
 
 struct TexGen;
 
@@ -32,6 +28,7 @@ struct TexGenLayer {
 };
 
 struct TexGen {
+  // The six header fields, read in one go from width on.
   uint32_t width;
   uint32_t height;
   uint32_t layer_count;
@@ -40,6 +37,7 @@ struct TexGen {
   uint32_t detail_layer;
   Texture texture;
   Bitmap output;
+  // The detail layer's bitmap (a one-channel image), or null.
   Bitmap* detail;
   TexGenLayer layers[TEXGEN_MAX_LAYERS];
 
@@ -50,11 +48,3 @@ struct TexGen {
 extern TexGen* g_current_texgen;
 
 extern const FieldDescriptor TEXGEN_HEADER_FIELDS;
-// Parameter descriptors by type; `valid` tells which types a recipe may use.
-struct TexGenTypeFields {
-  FieldDescriptor fields;
-  bool valid;
-};
-extern const TexGenTypeFields g_texgen_op_fields[TEXGEN_OP_TYPES];
-extern const TexGenTypeFields g_texgen_shape_fields[TEXGEN_SHAPE_TYPES];
-extern const TexGenTypeFields g_texgen_filter_fields[TEXGEN_FILTER_TYPES];

@@ -11,6 +11,7 @@
 
 #include <d3d9.h>
 
+#include "app/memory_handler.h"
 #include "app/window_handler.h"
 #include "pack/data_pack.h"
 #include "platform/d3d9/test_seam.h"
@@ -50,6 +51,8 @@ class PackTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_device = test_device();
+    // Texture generators draw in the arena.
+    if (!g_arena_base) ASSERT_TRUE(g_memory_handler.init());
     set_pack_failure_handler([](const std::string& message) { throw PackRejected(message); });
     set_load_progress_hook([](float p) { recorded_progress().push_back(p); });
     recorded_progress().clear();

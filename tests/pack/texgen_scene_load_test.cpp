@@ -57,8 +57,9 @@ TEST_F(PackTest, LoadingBarFollowsTheWorkedExample) {
 }
 
 TEST_F(PackTest, TextureGeneratorsReadTheirRecipeInDrawingOrder) {
-  TexGenSpec t = solid_texgen(2, 1);
-  t.alpha_layer = 255;
+  // Layer 0 is the one-channel detail image, layer 1 the colour.
+  TexGenSpec t = solid_texgen(2, 0);
+  t.output_layer = 1;
   t.layers[0].format = 0;
   TexGenOpSpec shapes{3, 1, 0xFFFFFFFF, {}, {}, {}, {}};
   shapes.shapes = {{1, {word(128), word(128), none(), none(), none(), real(0.1f), word(0x10)}},
@@ -80,7 +81,7 @@ TEST_F(PackTest, TextureGeneratorsReadTheirRecipeInDrawingOrder) {
   EXPECT_EQ(g.layer_count, 2u);
   EXPECT_EQ(g.layers[0].format, 0u);
   EXPECT_EQ(g.layers[1].op_count, 3u);
-  EXPECT_EQ(g.detail, &g.layers[1].bitmap);
+  EXPECT_EQ(g.detail, &g.layers[0].bitmap);
   EXPECT_EQ(p.texgens[1].detail, nullptr);
   EXPECT_EQ(g_current_texgen, &p.texgens[1]);
   EXPECT_EQ(p.texture_table[0], &p.texgens[0].texture);
@@ -91,6 +92,7 @@ TEST_F(PackTest, TextureGeneratorsReadTheirRecipeInDrawingOrder) {
 TEST_F(PackTest, LayerAndTextureGeneratorReferencesNameTheirBitmaps) {
   ProductionSpec spec;
   spec.texgens = {solid_texgen(3, 2)};
+  spec.texgens[0].layers[2].format = 0;
   load(spec);
   PackWriter w;
   w.field(14, 121, word(2));
@@ -161,17 +163,17 @@ TEST_F(PackTest, MalformedRecipesAndScenesAreRejected) {
   };
   const std::vector<Case> cases = {
       {"layer count over 32", [](ProductionSpec& s) { s.texgens = {solid_texgen(33)}; },
-       "stream 102: 33 layers exceed the 32 of a texture generator"},
+       "stream 102: texture generator 0: 33 layers exceed the 32 of a texture generator"},
       {"output layer outside", [](ProductionSpec& s) { s.texgens = {solid_texgen(1)}; s.texgens[0].output_layer = 1; },
-       "stream 124: output layer 1 outside the 1 layers"},
+       "stream 124: texture generator 0: output layer 1 outside the 1 layers"},
       {"invalid op type", [](ProductionSpec& s) { s.texgens = {solid_texgen(1)}; s.texgens[0].layers[0].ops[0].type = 7; },
-       "stream 107: unknown op type 7"},
+       "stream 107: texture generator 0: unknown op type 7"},
       {"invalid filter type",
        [](ProductionSpec& s) {
          s.texgens = {solid_texgen(1)};
          s.texgens[0].layers[0].ops[0].filters = {{8, {real(0), real(0)}}};
        },
-       "stream 109: unknown filter type 8"},
+       "stream 109: texture generator 0: unknown filter type 8"},
       {"groups nested without end",
        [](ProductionSpec& s) {
          TexGenOpSpec op{12, 0, 0, {}, {}, {}, {}};
@@ -179,7 +181,7 @@ TEST_F(PackTest, MalformedRecipesAndScenesAreRejected) {
          s.texgens = {solid_texgen(1)};
          s.texgens[0].layers[0].ops = {op};
        },
-       "stream 103: op groups nested more than 64 deep"},
+       "stream 103: texture generator 0: op groups nested more than 64 deep"},
       {"scene without environments", [](ProductionSpec& s) { s.scenes = {SceneSpec{0, {object(0)}, {}}}; },
        "stream 87: environment reference 0 outside the 0 environments"},
       {"submeshes over 32",
