@@ -15,6 +15,7 @@
 #include "render/device_states.h"
 #include "render/material.h"
 #include "tests/platform/d3d9/d3d9_test_util.h"
+#include "tests/support/golden_image.h"
 #include "tests/support/png_file.h"
 #include "tools/shader_asm/assembler.h"
 
@@ -73,27 +74,8 @@ inline std::vector<uint32_t> assemble(const char* source) {
 // Compares a frame with the golden PNG of the test folder (0x00RRGGBB); on a mismatch, or
 // without a golden, writes what it got under the build folder.
 inline void expect_golden(const std::vector<uint32_t>& frame, int width, int height, const std::string& name) {
-  std::vector<uint32_t> rgb(frame.size());
-  for (size_t i = 0; i < frame.size(); ++i) rgb[i] = frame[i] & 0x00FFFFFF;
-  std::string golden = std::string(QV_SOURCE_DIR) + "/tests/render/golden/" + name + ".png";
-  std::string got = std::string(QV_BINARY_DIR) + "/render_failure_" + name + ".png";
-  std::vector<uint32_t> expected;
-  int w = 0, h = 0;
-  if (!read_png(golden, &expected, &w, &h)) {
-    write_png(got, rgb, width, height);
-    ADD_FAILURE() << "no golden image " << golden << "; this frame is in " << got;
-    return;
-  }
-  ASSERT_EQ(w, width);
-  ASSERT_EQ(h, height);
-  for (size_t i = 0; i < rgb.size(); ++i) {
-    if (rgb[i] != expected[i]) {
-      write_png(got, rgb, width, height);
-      ADD_FAILURE() << name << ": pixel (" << i % width << ", " << i / width << ") is " << std::hex << rgb[i]
-                    << ", expected " << expected[i] << "; the frame is in " << got;
-      return;
-    }
-  }
+  expect_golden_image(frame, width, height, std::string(QV_SOURCE_DIR) + "/tests/render/golden/" + name + ".png",
+                      std::string(QV_BINARY_DIR) + "/render_failure_" + name + ".png");
 }
 
 }  // namespace render_test
