@@ -1,6 +1,7 @@
 #include "app/frame_renderer.h"
 
 #include "app/window_handler.h"
+#include "timeline/effect_list.h"
 
 float g_aspect_ratio;
 Camera g_default_camera;
@@ -29,11 +30,13 @@ void prepare_frame_context(RenderContext* ctx) {
   ctx->world.set_identity();
 }
 
-void render_frame([[maybe_unused]] Project* project, [[maybe_unused]] float time, [[maybe_unused]] float dt) {
+void render_frame(Project* project, float time, float dt) {
   g_device->BeginScene();
   RenderContext ctx;
   prepare_frame_context(&ctx);
   g_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0x00000000, 1.0f, 0);
+  // Effects may change the context, the aspect ratio and device states; nothing is restored.
+  project->main_timeline.run(&ctx, time, dt);
   g_device->EndScene();
   g_device->Present(nullptr, nullptr, nullptr, nullptr);
 }
