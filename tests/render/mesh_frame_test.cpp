@@ -1,0 +1,229 @@
+// Whole draws through the renderer: a lit, textured mesh with a vertex shader fed by
+// automatic constants, and a render target drawn into and then sampled.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/frame_renderer.h"
+#include "math/constant_vectors.h"
+#include "pack/ref.h"
+#include "render/index_buffer.h"
+#include "render/material.h"
+#include "render/render_context.h"
+#include "render/render_mesh.h"
+#include "render/texture_base.h"
+#include "render/vertex.h"
+#include "render/vertex_buffer.h"
+#include "render_test_support.h"
+
+namespace {
+
+using render_test::assemble;
+using render_test::DeviceTest;
+
+// Diffuse light from the main light's position in object space, an ambient floor, and the
+// texture coordinates scaled and offset by the context's vector.
+const char* const kLitShader = R"(vs_1_1
+dcl_position v0
+dcl_normal v1
+dcl_texcoord0 v3
+m4x4 oPos, v0, c0        // code 2: world x view x projection
+sub r0, c4, v0           // code 36: the main light in object space
+dp3 r1.x, r0, r0
+rsq r1.x, r1.x
+mul r0, r0, r1.x
+dp3 r2.x, v1, r0
+max r2.x, r2.x, c8.x     // literal: 0.25 ambient
+mul oD0, r2.x, c5        // code 13: the main light's colour
+mad oT0.xy, v3, c6.xy, c6.zw  // code 26
+)";
+
+// A cube of half size 1: per face four corners with the face normal and corner coordinates.
+struct Cube {
+  std::vector<Vector3> positions, normals;
+  std::vector<float> uv;
+  std::vector<uint32_t> indices;
+  Cube() {
+    const float n[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (int f = 0; f < 6; ++f) {
+      Vector3 nn(n[f][0], n[f][1], n[f][2]);
+      // Two axes in the face's plane, u x v = -n so that the corners wind clockwise seen from outside.
+      Vector3 a = f < 2 ? Vector3(0, 1, 0) : Vector3(1, 0, 0);
+      Vector3 b;
+      nn.cross(&b, a);
+      uint32_t base = static_cast<uint32_t>(positions.size());
+      const float corner[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+      for (const auto& c : corner) {
+        positions.emplace_back(nn.x + c[0] * a.x + c[1] * b.x, nn.y + c[0] * a.y + c[1] * b.y,
+                               nn.z + c[0] * a.z + c[1] * b.z);
+        normals.push_back(nn);
+        uv.push_back((c[0] + 1) * 0.5f);
+        uv.push_back((c[1] + 1) * 0.5f);
+      }
+      for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(base + i);
+    }
+  }
+};
+
+class MeshFrame : public DeviceTest {
+ protected:
+  MeshFrame() : DeviceTest(64) {}
+  void SetUp() override {
+    DeviceTest::SetUp();
+    g_axis_y = Vector3(0, 1, 0);
+    g_axis_z = Vector3(0, 0, 1);
+  }
+  void TearDown() override {
+    for (VertexBuffer& b : streams_) b.release();
+    if (mesh_.index_buffer && mesh_.index_buffer->buffer) mesh_.index_buffer->buffer->Release();
+    if (mesh_.declaration) mesh_.declaration->Release();
+    if (shader_) shader_->Release();
+    checker_.release();
+    DeviceTest::TearDown();
+  }
+  template <typename T>
+  void fill_stream(uint32_t i, const T* data, uint32_t stride, uint32_t count) {
+    ASSERT_TRUE(streams_[i].create(count, stride, D3DPOOL_MANAGED, 0, 0));
+    void* p = streams_[i].lock(0, 0, 0);
+    ASSERT_NE(p, nullptr);
+    if (data) std::memcpy(p, data, size_t{count} * stride);
+    streams_[i].unlock();
+    mesh_.streams[i] = &streams_[i];
+  }
+  void build_cube() {
+    Cube c;
+    uint32_t n = static_cast<uint32_t>(c.positions.size());
+    mesh_.init(static_cast<uint32_t>(c.indices.size()));
+    fill_stream(STREAM_POSITION, c.positions.data(), 12, n);
+    fill_stream(STREAM_NORMAL, c.normals.data(), 12, n);
+    fill_stream<uint32_t>(STREAM_COLOUR, nullptr, 4, n);
+    fill_stream(STREAM_UV0, c.uv.data(), 8, n);
+    fill_stream<float>(STREAM_UVW1, nullptr, 12, n);
+    fill_stream<float>(STREAM_UVW2, nullptr, 12, n);
+    mesh_.stream_count = 6;
+    auto* idx = static_cast<uint32_t*>(mesh_.index_buffer->lock(0, 0, 0));
+    std::memcpy(idx, c.indices.data(), c.indices.size() * 4);
+    mesh_.index_buffer->unlock();
+  }
+  // 4 x 4 checker of orange and pale blue.
+  void build_checker() {
+    checker_.create(4, 4, D3DFMT_A8R8G8B8, 0);
+    uint32_t* p = checker_.lock(0);
+    for (int i = 0; i < 16; ++i) p[i] = ((i & 1) ^ ((i >> 2) & 1)) ? 0xFFFF9020 : 0xFFA0C8FF;
+    checker_.unlock();
+  }
+  void lit_material(Material& m) {
+    create_vertex_shader(&shader_, assemble(kLitShader).data());
+    ASSERT_NE(shader_, nullptr);
+    m.vertex_shader = Ref<IDirect3DVertexShader9*>(&shader_);
+    m.vertex_auto[0] = {0, 2};
+    m.vertex_auto[1] = {4, 36};
+    m.vertex_auto[2] = {5, 13};
+    m.vertex_auto[3] = {6, 26};
+    m.vertex_auto_count = 4;
+    m.vertex_literal[0] = {8, {0.25f, 0, 0, 0}};
+    m.vertex_literal_count = 1;
+    m.source_index[0] = 1;  // the mesh's first texture
+    m.render_states[0] = {D3DRS_ZENABLE, D3DZB_TRUE};
+    m.render_states[1] = {D3DRS_LIGHTING, FALSE};
+    m.render_state_count = 2;
+    m.texture_stage_states[0] = {0, D3DTSS_COLOROP, D3DTOP_MODULATE};
+    m.texture_stage_states[1] = {0, D3DTSS_COLORARG2, D3DTA_DIFFUSE};
+    m.texture_stage_state_count = 2;
+  }
+
+  RenderMesh mesh_;
+  VertexBuffer streams_[6];
+  Texture checker_;
+  IDirect3DVertexShader9* shader_ = nullptr;
+};
+
+TEST_F(MeshFrame, LitTexturedCubeThroughTheMaterial) {
+  build_cube();
+  build_checker();
+  mesh_.textures[0] = &checker_;
+  mesh_.texture_coordinates = Vector4(1, 1, 0.25f, 0);  // shifted by one texel across
+  Material m;
+  lit_material(m);
+
+  RenderContext ctx;
+  prepare_frame_context(&ctx);
+  Matrix4 world;
+  world.compose_euler(Vector3(0.3f, 0.6f, 0.0f), Vector3(1.8f, 1.8f, 1.8f), Vector3(0, 0, 0));
+  g_device->BeginScene();
+  g_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF101018, 1.0f, 0);
+  mesh_.draw(&m, &ctx, world);
+  g_device->EndScene();
+  render_test::expect_golden(back_buffer(), 64, 64, "lit_textured_cube");
+}
+
+TEST_F(MeshFrame, RenderTargetRoundTrip) {
+  IDirect3DSurface9* back = nullptr;
+  g_device->GetRenderTarget(0, &back);
+  back->Release();
+  RenderTexture target;
+  target.create(32, 32, D3DFMT_X8R8G8B8, D3DUSAGE_RENDERTARGET);
+
+  // First pass: a cube in the target, seen by the default camera.
+  build_cube();
+  build_checker();
+  mesh_.textures[0] = &checker_;
+  Material lit;
+  lit_material(lit);
+  RenderContext ctx;
+  prepare_frame_context(&ctx);
+  Matrix4 world;
+  world.compose_euler(Vector3(0.0f, 0.8f, 0.0f), Vector3(1.8f, 1.8f, 1.8f), Vector3(0, 0, 0));
+  g_device->BeginScene();
+  target.bind_colour();
+  D3DVIEWPORT9 vp{};
+  g_device->GetViewport(&vp);
+  EXPECT_EQ(vp.Width, 32u);
+  g_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF203040, 1.0f, 0);
+  // The auto depth buffer is larger than the target: the depth test still works on its corner.
+  g_device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+  mesh_.draw(&lit, &ctx, world);
+  target.unbind();
+  IDirect3DSurface9* now = nullptr;
+  g_device->GetRenderTarget(0, &now);
+  now->Release();
+  EXPECT_EQ(now, back);
+  g_device->GetViewport(&vp);
+  EXPECT_EQ(vp.Width, 64u);
+  EXPECT_EQ(vp.Height, 64u);
+
+  // Second pass: a fixed-function quad over the whole back buffer samples the target
+  // through texture slot 0 (source 14).
+  Material show;
+  show.source_index[0] = 14;
+  show.render_states[0] = {D3DRS_ZENABLE, D3DZB_FALSE};
+  show.render_states[1] = {D3DRS_CULLMODE, D3DCULL_NONE};
+  show.render_state_count = 2;
+  show.texture_stage_states[0] = {0, D3DTSS_COLOROP, D3DTOP_SELECTARG1};
+  show.texture_stage_states[1] = {0, D3DTSS_COLORARG1, D3DTA_TEXTURE};
+  show.texture_stage_state_count = 2;
+  ctx.texture_slots[0] = &target;
+  ctx.world.set_identity();
+  ctx.view.set_identity();
+  ctx.projection.set_identity();
+  show.apply(&ctx);
+  EXPECT_EQ(bound_texture(0), target.texture);
+  Vertex quad[4];
+  const float xy[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+  for (int i = 0; i < 4; ++i) {
+    quad[i].position = Vector3(xy[i][0], xy[i][1], 0.5f);
+    quad[i].diffuse = 0xFFFFFFFF;
+    quad[i].uv0[0] = (xy[i][0] + 1) * 0.5f;
+    quad[i].uv0[1] = (1 - xy[i][1]) * 0.5f;
+  }
+  g_device->SetFVF(VERTEX_FVF);
+  g_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex));
+  g_device->EndScene();
+  std::vector<uint32_t> frame = back_buffer();
+  // The target's clear colour at the corners, scaled up twice: the sampled target, not the pass.
+  EXPECT_EQ(frame[0] & 0xFFFFFF, 0x203040u);
+  render_test::expect_golden(frame, 64, 64, "render_target_round_trip");
+  target.release();
+}
+
+}  // namespace
