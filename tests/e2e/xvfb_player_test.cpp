@@ -63,12 +63,13 @@ TEST(PlayerUnderXvfb, SetupWindowStartMainWindowAndEscape) {
   ASSERT_TRUE(x.xdotool({"mousemove", "190", "94", "click", "1"}));
   ASSERT_TRUE(x.xdotool({"mousemove", "45", "150", "click", "1"}));
   Screenshot playing;
-  // Loading shows its bar first; the played frames are cleared all over.
-  const std::vector<uint32_t> black(790 * 571, 0);
+  // Loading shows its bar first; the played frames of the production's timeline are
+  // cleared all over to one colour.
   bool cleared = wait_until(60.0, [&] {
     playing = x.grab();
+    std::vector<uint32_t> client = playing.region(0, 0, 790, 571);
     return playing.at(790, 0) == WHITE && playing.at(0, 571) == WHITE &&
-           differing(playing.region(0, 0, 790, 571), black) == 0;
+           differing(client, std::vector<uint32_t>(client.size(), client[0])) == 0;
   });
   write_png(out + "xvfb_main_window.png", playing.pixels, playing.width, playing.height);
   ASSERT_TRUE(cleared) << "no cleared main window of 790 x 571; see xvfb_main_window.png";
