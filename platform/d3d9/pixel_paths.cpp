@@ -9,6 +9,7 @@
 #include "platform/d3d9/lanes.h"
 #include "platform/d3d9/output_merger.h"
 #include "platform/d3d9/resources.h"
+#include "platform/d3d9/sample_block.h"
 #include "platform/d3d9/texel_fetch.h"
 #include "platform/d3d9/triangle_walk.h"
 
@@ -183,6 +184,8 @@ QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color
       dzx[smp] = splat(ts.z.fx * ox);
       dzy[smp] = splat(ts.z.fy * oy);
     }
+    // Four-sample blocks inside the targets are read and written as whole vectors.
+    const bool four = samples == 4;
     walk_blocks(ts, eval_samples, off, [&](int x, int y, const uint32_t* cover_in, uint32_t live)
                                            __attribute__((always_inline)) {
       uint32_t cover[kMaxSamples];
@@ -190,29 +193,45 @@ QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color
       for (unsigned smp = 0; smp < samples; ++smp) cover[smp] = cover_in[ms ? smp : 0];
       const v8f vdx = (splat(float(x)) + kLaneDxf) - x0;
       const v8f vdy = (splat(float(y)) + kLaneDyf) - y0;
-      size_t cpix[kLanes], dpix[kLanes];
-      for (int l = 0; l < kLanes; ++l) {
-        cpix[l] = size_t(y + kLaneDy[l]) * cwidth + size_t(x + kLaneDx[l]);
-        dpix[l] = size_t(y + kLaneDy[l]) * dwidth + size_t(x + kLaneDx[l]);
-      }
+      const bool whole = four && merge.inside(x, y);
+      const bool depth_whole = whole && per_sample;
+      size_t cpix[kLanes] = {}, dpix[kLanes] = {};
+      if (!whole || (Depth && !depth_whole))
+        for (int l = 0; l < kLanes; ++l) {
+          cpix[l] = size_t(y + kLaneDy[l]) * cwidth + size_t(x + kLaneDx[l]);
+          dpix[l] = size_t(y + kLaneDy[l]) * dwidth + size_t(x + kLaneDx[l]);
+        }
       auto depth_test = [&](uint32_t allowed) __attribute__((always_inline)) {
         const v8f zc = eval8(z8, vdx, vdy);
         uint32_t any = 0;
         for (unsigned smp = 0; smp < samples; ++smp) any |= cover[smp];
+        uint32_t* const d0 = dbase + (size_t(y) * dwidth + size_t(x)) * dstride;
+        uint32_t* const d1 = d0 + dwidth * dstride;
+        v8u held[kMaxSamples];
+        bool held_changed = false;
+        if (depth_whole) split_samples4(load_samples4(d0, d1), held);
         for (unsigned smp = 0; smp < depth_tests; ++smp) {
           uint32_t lanes = (per_sample ? cover[smp] : any) & allowed;
           if (!lanes) continue;
           v8u codes = depth_codes8(zc + dzx[smp] + dzy[smp] + merge.bias, merge.dmax);
           unsigned cell = per_sample ? smp : 0;
-          v8u old = gather_samples(dbase, dpix, dstride, cell, lanes);
+          v8u old = depth_whole ? held[cell] : gather_samples(dbase, dpix, dstride, cell, lanes);
           uint32_t pass = lane_mask8(compare_as(s.depth_func, codes, old, v8i{}, ~v8i{})) & lanes;
-          if (s.depth_write && pass) scatter_samples(dbase, dpix, dstride, cell, pass, codes);
+          if (s.depth_write && pass) {
+            if (depth_whole) {
+              held[cell] = lanes_of(pass) ? codes : old;
+              held_changed = true;
+            } else {
+              scatter_samples(dbase, dpix, dstride, cell, pass, codes);
+            }
+          }
           if (per_sample) {
             cover[smp] &= pass | ~lanes;
           } else {
             for (unsigned k = 0; k < samples; ++k) cover[k] &= pass | ~lanes;
           }
         }
+        if (held_changed) store_samples4(d0, d1, join_samples4(held));
         live = 0;
         for (unsigned smp = 0; smp < samples; ++smp) live |= cover[smp];
       };
@@ -230,12 +249,32 @@ QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color
       const bool read_dst = Blend != kBlockNoBlend || merge.keep_bits != 0;
       v8u packed = {};
       if (Blend == kBlockNoBlend) packed = merge.blend(src, v8u{});
+      // The written value of lanes with destinations d (write mask and X8 alpha applied).
+      auto merged = [&](v8u d) __attribute__((always_inline)) {
+        v8u p = Blend == kBlockNoBlend ? packed : merge.blend(src, d);
+        return (p & ~merge.keep) | (d & merge.keep) | merge.force;
+      };
+      if (whole) {
+        uint32_t* const c0 = cbase + (size_t(y) * cwidth + size_t(x)) * 4;
+        uint32_t* const c1 = c0 + cwidth * 4;
+        const SampleBlock4 dst = load_samples4(c0, c1);
+        if (cover[0] == cover[1] && cover[0] == cover[2] && cover[0] == cover[3] && samples_uniform4(dst)) {
+          // Every pixel's samples agree before and after: blend once per pixel.
+          const v8u d = sample_lanes4<0>(dst);
+          store_samples4(c0, c1, spread_samples4(lanes_of(cover[0]) ? merged(d) : d));
+        } else {
+          v8u d[4], out[4];
+          split_samples4(dst, d);
+          for (int smp = 0; smp < 4; ++smp) out[smp] = lanes_of(cover[smp]) ? merged(d[smp]) : d[smp];
+          store_samples4(c0, c1, join_samples4(out));
+        }
+        return;
+      }
       for (unsigned smp = 0; smp < samples; ++smp) {
         uint32_t m = cover[smp];
         if (!m) continue;
         v8u d = read_dst ? gather_samples(cbase, cpix, samples, smp, m) : v8u{};
-        v8u p = Blend == kBlockNoBlend ? packed : merge.blend(src, d);
-        scatter_samples(cbase, cpix, samples, smp, m, (p & ~merge.keep) | (d & merge.keep) | merge.force);
+        scatter_samples(cbase, cpix, samples, smp, m, merged(d));
       }
     });
     return;
