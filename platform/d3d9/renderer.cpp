@@ -105,8 +105,10 @@ void WorkerPool::loop() {
 // --- Renderer
 
 namespace {
-// Bin entries after which a batch is handed to the workers while recording goes on.
-constexpr size_t kSubmitEntries = 512;
+// Bin entries after which a batch is handed to the workers while recording goes on: many
+// per tile, so that a tile's pixels stay in one worker's cache for many primitives and
+// the workers seldom wait at the end of a batch.
+constexpr size_t kSubmitEntriesPerTile = 32, kMinSubmitEntries = 2048;
 // Pooled states and records a batch keeps for the next one.
 constexpr size_t kKeptStates = 1024;
 // A small target is split into smaller tiles, down to this side, until every worker has
@@ -219,7 +221,7 @@ void Renderer::end_draw(DrawRecord& r) {
     if (!primitive_bounds(r, r.prims[i], s, box)) continue;
     bin(index, i, box[0], box[1], box[2], box[3]);
   }
-  if (pool_.threads() > 1 && b.entries >= kSubmitEntries) submit();
+  if (pool_.threads() > 1 && b.entries >= std::max(kMinSubmitEntries, b.bins.size() * kSubmitEntriesPerTile)) submit();
 }
 
 void Renderer::draw_tile(Batch& batch, unsigned tile) {
