@@ -78,6 +78,14 @@ struct Geometry {
                       float cap_scale_x, float cap_scale_y, float tilt_x, float tilt_y);
   void extrude_scattered(const Vector3& centre, float radius, const Vector3& reference_point, float height,
                          uint32_t segments, uint32_t every_nth);
+  // Steps of the modifiers above.
+  void smoothed_position(const GeometryVertex& vertex, const VertexAdjacency& adjacency, Vector3& out) const;
+  void remap_face_vertices(GeometryVertex* new_vertices);
+  void split_faces();
+  void flood_smoothing_group(GeometryFace* face, float threshold);
+  void detach_faces(GeometryFace* const* selection, uint32_t count, uint64_t face_room, uint64_t vertex_room);
+  void extrude_faces(GeometryFace* const* selection, uint32_t count, const Vector3& direction, float cap_scale_x,
+                     float cap_scale_y, uint32_t segments, float tilt_x, float tilt_y);
 };
 
 static_assert(offsetof(Geometry, vertex_count) == 32 && offsetof(Geometry, cull_box) == 40 &&

@@ -18,25 +18,7 @@ constexpr uint32_t kObjectT[] = {1, 1, 9, 9, 12, 9, 9, 12}, kObjectS[] = {0, 1, 
 constexpr uint32_t kMeshT[] = {1, 9, 9, 9, 3, 3, 3}, kMeshS[] = {0, 5, 6, 7, 11, 28, 73};
 constexpr uint32_t kSubmeshT[] = {3, 3, 4, 4, 4, 4, 9, 9, 22}, kSubmeshS[] = {64, 67, 68, 69, 70, 71, 65, 66, 72};
 
-constexpr uint32_t kSegmentsT[] = {3}, kSegmentsS[] = {12};
-constexpr uint32_t kCylinderT[] = {3, 4, 4, 4}, kCylinderS[] = {12, 15, 16, 17};
-constexpr uint32_t kTorusT[] = {3, 3, 4, 4}, kTorusS[] = {18, 19, 20, 21};
-constexpr uint32_t kTaperedT[] = {3, 4, 4}, kTaperedS[] = {12, 13, 14};
-constexpr uint32_t kTubeT[] = {2, 2, 3, 4, 4, 18}, kTubeS[] = {22, 23, 24, 25, 26, 27};
-constexpr uint32_t kSceneRefT[] = {17}, kSceneRefS[] = {88};
-
-constexpr uint32_t kSmoothT[] = {3}, kSmoothS[] = {30};
-constexpr uint32_t kSoftT[] = {9, 4, 9, 9, 9}, kSoftS[] = {31, 32, 33, 34, 35};
-constexpr uint32_t kExtrudeT[] = {9, 9, 3, 9, 4, 4, 4, 4}, kExtrudeS[] = {36, 37, 38, 39, 40, 41, 42, 43};
-constexpr uint32_t kScatterT[] = {9, 9, 4, 4, 3, 3}, kScatterS[] = {44, 45, 46, 47, 48, 49};
-constexpr uint32_t kLatticeT[] = {9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
-constexpr uint32_t kLatticeS[] = {50, 51, 52, 53, 53, 53, 53, 53, 53, 53, 53};
-constexpr uint32_t kAngleT[] = {4}, kAngleS[] = {54};
-constexpr uint32_t kBendT[] = {9, 9, 4, 3}, kBendS[] = {56, 57, 58, 55};
-constexpr uint32_t kDisplaceT[] = {3, 4, 4, 4, 19}, kDisplaceS[] = {59, 60, 61, 62, 63};
-
 #define QV_FIELDS(t, s) FieldDescriptor{t, s, sizeof(t) / 4}
-constexpr FieldDescriptor kNone{nullptr, nullptr, 0};
 
 }  // namespace
 
@@ -45,42 +27,6 @@ const FieldDescriptor SCENE_OBJECT_FIELDS = QV_FIELDS(kObjectT, kObjectS);
 const FieldDescriptor MESH_FIELDS = QV_FIELDS(kMeshT, kMeshS);
 const FieldDescriptor SUBMESH_FIELDS = QV_FIELDS(kSubmeshT, kSubmeshS);
 
-const FieldDescriptor g_primitive_param_types[PRIMITIVE_KIND_COUNT] = {
-    kNone,
-    QV_FIELDS(kSegmentsT, kSegmentsS),
-    QV_FIELDS(kSegmentsT, kSegmentsS),
-    QV_FIELDS(kSegmentsT, kSegmentsS),
-    QV_FIELDS(kCylinderT, kCylinderS),
-    kNone,
-    QV_FIELDS(kTorusT, kTorusS),
-    QV_FIELDS(kTaperedT, kTaperedS),
-    QV_FIELDS(kTubeT, kTubeS),
-    kNone,
-    kNone,
-    QV_FIELDS(kSceneRefT, kSceneRefS),
-    kNone,
-    kNone,
-};
-
-const FieldDescriptor g_modifier_param_types[MODIFIER_KIND_COUNT] = {
-    kNone,
-    QV_FIELDS(kSmoothT, kSmoothS),
-    kNone,
-    kNone,
-    kNone,
-    QV_FIELDS(kSoftT, kSoftS),
-    kNone,
-    QV_FIELDS(kExtrudeT, kExtrudeS),
-    kNone,
-    QV_FIELDS(kScatterT, kScatterS),
-    QV_FIELDS(kLatticeT, kLatticeS),
-    QV_FIELDS(kAngleT, kAngleS),
-    kNone,
-    QV_FIELDS(kBendT, kBendS),
-    QV_FIELDS(kDisplaceT, kDisplaceS),
-    kNone,
-    kNone,
-};
 #undef QV_FIELDS
 
 static SceneObject* registered(uint32_t index) {

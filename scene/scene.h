@@ -6,15 +6,12 @@
 #include "lightbake/environment.h"
 #include "math/quaternion.h"
 #include "math/vector3.h"
+#include "modeling/mesh_param_types.h"
 #include "pack/field_readers.h"
 #include "pack/ref.h"
 #include "render/surface.h"
 #include "scene/geometry.h"
 
-constexpr uint32_t MESH_PARAM_BLOCK_BYTES = 4096;
-constexpr uint32_t PRIMITIVE_KIND_COUNT = 14;
-constexpr uint32_t MODIFIER_KIND_COUNT = 17;
-constexpr uint32_t PRIMITIVE_SCENE_REFERENCE = 11;
 
 struct Scene;
 
@@ -64,6 +61,3 @@ extern const FieldDescriptor SCENE_FIELDS;
 extern const FieldDescriptor SCENE_OBJECT_FIELDS;
 extern const FieldDescriptor MESH_FIELDS;
 extern const FieldDescriptor SUBMESH_FIELDS;
-constexpr uint32_t MODIFIER_KIND_STREAM = 29;
-extern const FieldDescriptor g_primitive_param_types[PRIMITIVE_KIND_COUNT];
-extern const FieldDescriptor g_modifier_param_types[MODIFIER_KIND_COUNT];
