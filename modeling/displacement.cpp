@@ -9,12 +9,6 @@
 
 namespace {
 
-// TODO(texgen): bitmap_channel_count once the bitmap operations land.
-uint32_t bitmap_channel_count(uint32_t format) {
-  constexpr uint32_t kChannels[] = {1, 3, 4};
-  return format < 3 ? kChannels[format] : 0;
-}
-
 // The image coordinate of a wrapped and clamped texture coordinate: 0 for a value that is
 // not a number, and never past the last texel (a remainder just below 1 can round to 1).
 uint32_t texel_index(float t, uint32_t size) {
@@ -38,7 +32,7 @@ void Geometry::displace_by_image(const Bitmap* image, uint32_t uv_mode, float su
   compute_bounds();
   // Without an image there is nothing to displace by; a multi-channel image is read
   // by its first channel.
-  const uint32_t channels = image ? bitmap_channel_count(image->format) : 0;
+  const uint32_t channels = image ? image->channels() : 0;
   if (channels == 0 || !image->pixels || image->width == 0 || image->height == 0) return;
 
   for (uint32_t i = 0; i < vertex_count; ++i) {

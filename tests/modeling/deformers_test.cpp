@@ -10,8 +10,6 @@
 namespace {
 
 constexpr float kHalfPi = 1.5707964f;
-// Bitmap formats: one channel, and R, G, B, A.
-constexpr uint32_t kGrey = 0, kRgba = 2;
 
 bool same_position(const Vector3& a, const Vector3& b) {
   return same_bits(a.x, b.x) && same_bits(a.y, b.y) && same_bits(a.z, b.z);
@@ -127,8 +125,8 @@ TEST(Bend, AngleRulesAndFramesWithoutDirection) {
 struct Image4x4 {
   float texels[16 * 4];
   Bitmap bitmap;
-  explicit Image4x4(uint32_t format = kGrey) : bitmap{4, 4, format, texels} {
-    const uint32_t channels = format == kRgba ? 4 : 1;
+  explicit Image4x4(uint32_t format = BITMAP_GREY) : bitmap{4, 4, format, texels} {
+    const uint32_t channels = format == BITMAP_RGBA ? 4 : 1;
     for (uint32_t i = 0; i < 16; ++i) {
       for (uint32_t c = 0; c < channels; ++c) texels[i * channels + c] = c == 0 ? static_cast<float>(i + 1) : 99.0f;
     }
@@ -151,7 +149,7 @@ void normal_triangles(Geometry& g) {
 }
 
 TEST(Displacement, MovesAlongNormalsByTheImageAtTheMappedTexel) {
-  for (uint32_t format : {kGrey, kRgba}) {
+  for (uint32_t format : {BITMAP_GREY, BITMAP_RGBA}) {
     SCOPED_TRACE(format);
     Image4x4 image(format);  // a four-channel image is read by its first channel
     TestGeometry g;
@@ -215,7 +213,7 @@ TEST(Displacement, WithoutAnImageNothingMoves) {
   TestGeometry g;
   normal_triangles(g);
   const std::vector<Vector3> before = positions(g);
-  Bitmap empty{4, 4, kGrey, nullptr};
+  Bitmap empty{4, 4, BITMAP_GREY, nullptr};
   Bitmap three{4, 4, 7, nullptr};
   const Bitmap* images[] = {nullptr, &empty, &three};
   for (const Bitmap* image : images) {
