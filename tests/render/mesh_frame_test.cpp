@@ -14,6 +14,7 @@
 #include "render/texture_base.h"
 #include "render/vertex.h"
 #include "render/vertex_buffer.h"
+#include "cube_mesh.h"
 #include "render_test_support.h"
 
 namespace {
@@ -38,33 +39,6 @@ mul oD0, r2.x, c5        // code 13: the main light's colour
 mad oT0.xy, v3, c6.xy, c6.zw  // code 26
 )";
 
-// A cube of half size 1: per face four corners with the face normal and corner coordinates.
-struct Cube {
-  std::vector<Vector3> positions, normals;
-  std::vector<float> uv;
-  std::vector<uint32_t> indices;
-  Cube() {
-    const float n[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-    for (int f = 0; f < 6; ++f) {
-      Vector3 nn(n[f][0], n[f][1], n[f][2]);
-      // Two axes in the face's plane, u x v = -n so that the corners wind clockwise seen from outside.
-      Vector3 a = f < 2 ? Vector3(0, 1, 0) : Vector3(1, 0, 0);
-      Vector3 b;
-      nn.cross(&b, a);
-      uint32_t base = static_cast<uint32_t>(positions.size());
-      const float corner[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-      for (const auto& c : corner) {
-        positions.emplace_back(nn.x + c[0] * a.x + c[1] * b.x, nn.y + c[0] * a.y + c[1] * b.y,
-                               nn.z + c[0] * a.z + c[1] * b.z);
-        normals.push_back(nn);
-        uv.push_back((c[0] + 1) * 0.5f);
-        uv.push_back((c[1] + 1) * 0.5f);
-      }
-      for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(base + i);
-    }
-  }
-};
-
 class MeshFrame : public DeviceTest {
  protected:
   MeshFrame() : DeviceTest(64) {}
@@ -74,37 +48,12 @@ class MeshFrame : public DeviceTest {
     g_axis_z = Vector3(0, 0, 1);
   }
   void TearDown() override {
-    for (VertexBuffer& b : streams_) b.release();
-    if (mesh_.index_buffer && mesh_.index_buffer->buffer) mesh_.index_buffer->buffer->Release();
-    if (mesh_.declaration) mesh_.declaration->Release();
+    cube_.release();
     if (shader_) shader_->Release();
     checker_.release();
     DeviceTest::TearDown();
   }
-  template <typename T>
-  void fill_stream(uint32_t i, const T* data, uint32_t stride, uint32_t count) {
-    ASSERT_TRUE(streams_[i].create(count, stride, D3DPOOL_MANAGED, 0, 0));
-    void* p = streams_[i].lock(0, 0, 0);
-    ASSERT_NE(p, nullptr);
-    if (data) std::memcpy(p, data, size_t{count} * stride);
-    streams_[i].unlock();
-    mesh_.streams[i] = &streams_[i];
-  }
-  void build_cube() {
-    Cube c;
-    uint32_t n = static_cast<uint32_t>(c.positions.size());
-    mesh_.init(static_cast<uint32_t>(c.indices.size()));
-    fill_stream(STREAM_POSITION, c.positions.data(), 12, n);
-    fill_stream(STREAM_NORMAL, c.normals.data(), 12, n);
-    fill_stream<uint32_t>(STREAM_COLOUR, nullptr, 4, n);
-    fill_stream(STREAM_UV0, c.uv.data(), 8, n);
-    fill_stream<float>(STREAM_UVW1, nullptr, 12, n);
-    fill_stream<float>(STREAM_UVW2, nullptr, 12, n);
-    mesh_.stream_count = 6;
-    auto* idx = static_cast<uint32_t*>(mesh_.index_buffer->lock(0, 0, 0));
-    std::memcpy(idx, c.indices.data(), c.indices.size() * 4);
-    mesh_.index_buffer->unlock();
-  }
+  void build_cube() { ASSERT_TRUE(cube_.build()); }
   // 4 x 4 checker of orange and pale blue.
   void build_checker() {
     checker_.create(4, 4, D3DFMT_A8R8G8B8, 0);
@@ -132,8 +81,8 @@ class MeshFrame : public DeviceTest {
     m.texture_stage_state_count = 2;
   }
 
-  RenderMesh mesh_;
-  VertexBuffer streams_[6];
+  render_test::CubeMesh cube_;
+  RenderMesh& mesh_ = cube_.mesh;
   Texture checker_;
   IDirect3DVertexShader9* shader_ = nullptr;
 };
