@@ -16,6 +16,7 @@
 
 struct FaceLight;
 struct Bitmap;
+struct RenderContext;
 
 constexpr uint32_t SUBMESH_CAPACITY = 32;
 
@@ -57,6 +58,28 @@ struct Geometry {
   // Each vertex's normal from the faces of its adjacency record (which must be current).
   void compute_vertex_normals();
 
+  // Submesh assignment of the loader: the faces whose three corners lie inside the box
+  // (bounds included), or every face; the submesh count grows to index + 1.
+  void assign_submesh_in_box(uint32_t index, const Vector3& centre, const Vector3& half_size);
+  void assign_submesh_all(uint32_t index);
+  // An instance copy for a baked scene: shares this geometry's arrays, lists, index buffers
+  // and streams; owns its matrix, a zero-filled FaceLight per face and per submesh a colour
+  // stream and declaration.
+  void clone_into(Geometry* destination);
+
+  // Face and output-vertex lists, bounds, then the streams of every submesh (once, at load).
+  void build_buffers();
+  // Per submesh: a face list ordered by smoothing group and the output vertex list, in
+  // which a vertex appears once per group that uses it.
+  void build_submesh_index_lists();
+  // Recomputes each submesh's bounds and refills its streams (creating any it lacks).
+  void refresh_buffers(uint32_t flags);
+
+  // False when all eight corners of the culling box lie beyond one and the same clip plane.
+  bool is_visible(RenderContext* ctx, const Matrix4& world) const;
+  // Draws every submesh that has faces, unless culled.
+  void render(RenderContext* ctx, const Matrix4& world, bool cull);
+
   // Built and changed by the mesh operators (modeling/).
   void make_box(uint32_t segments, float top_scale_x, float top_scale_z);
   void make_sphere(uint32_t segments);
@@ -91,6 +114,10 @@ struct Geometry {
 static_assert(offsetof(Geometry, vertex_count) == 32 && offsetof(Geometry, cull_box) == 40 &&
               offsetof(Geometry, matrix) == 64 && offsetof(Geometry, bounds_min) == 128 &&
               offsetof(Geometry, submeshes) == 168);
+
+// Bits 0x01 x < -w, 0x02 x > w, 0x04 y < -w, 0x08 y > w, 0x10 z < -w, 0x20 z > w of a
+// clip-space point; a comparison with a NaN sets no bit.
+uint32_t clip_outcode(const Vector4& p);
 
 // A zero-filled heap block of `count` elements of `size` bytes for geometry arrays
 // (nullptr for a count of 0); one that no heap block can hold ends the load with a message.
