@@ -12,10 +12,9 @@
 
 namespace {
 
-// A stream's elements read back as T.
-template <typename T>
-std::vector<T> stream(const Submesh& s, uint32_t i) {
-  VertexBuffer* b = s.render_mesh.streams[i];
+// A buffer's elements (a count of 0, 0, 0 locks the whole buffer) read back as T.
+template <typename T, typename Buffer>
+std::vector<T> read_back(Buffer* b) {
   EXPECT_NE(b, nullptr);
   if (!b) return {};
   const T* p = static_cast<const T*>(b->lock(0, 0, 0));
@@ -24,15 +23,12 @@ std::vector<T> stream(const Submesh& s, uint32_t i) {
   return out;
 }
 
-std::vector<uint32_t> indices(const Submesh& s) {
-  IndexBuffer* b = s.render_mesh.index_buffer;
-  EXPECT_NE(b, nullptr);
-  if (!b) return {};
-  const uint32_t* p = static_cast<const uint32_t*>(b->lock(0, 0, 0));
-  std::vector<uint32_t> out(p, p + b->count);
-  b->unlock();
-  return out;
+template <typename T>
+std::vector<T> stream(const Submesh& s, uint32_t i) {
+  return read_back<T>(s.render_mesh.streams[i]);
 }
+
+std::vector<uint32_t> indices(const Submesh& s) { return read_back<uint32_t>(s.render_mesh.index_buffer); }
 
 struct Uv {
   float u, v;
