@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "app/memory_handler.h"
+#include "modeling/scratch.h"
 #include "scene/geometry.h"
 
 namespace {
@@ -34,12 +35,9 @@ void Geometry::build_adjacency() {
 void Geometry::build_edge_adjacency() {
   if (face_count == 0) return;
   const uint64_t record_count = uint64_t{face_count} * 3;
-  const uint64_t bytes = record_count * sizeof(EdgeRecord);
-  // The records are scratch in the arena; a mesh too large for it borrows a heap block.
-  void* mark = arena_mark();
-  EdgeRecord* records = bytes < ARENA_SIZE ? static_cast<EdgeRecord*>(arena_alloc(static_cast<uint32_t>(bytes))) : nullptr;
-  const bool on_heap = records == nullptr;
-  if (on_heap) records = static_cast<EdgeRecord*>(geometry_block(record_count, sizeof(EdgeRecord)));
+  // Scratch in the arena, or a heap block for a mesh too large for it.
+  Scratch scratch;
+  EdgeRecord* records = scratch.take<EdgeRecord>(record_count);
 
   EdgeRecord* r = records;
   for (uint32_t f = 0; f < face_count; ++f) {
@@ -66,9 +64,6 @@ void Geometry::build_edge_adjacency() {
       i += 1;
     }
   }
-
-  if (on_heap) mem_free(records);
-  arena_release_to(mark);
 }
 
 void Geometry::build_vertex_adjacency() {

@@ -1,96 +1,167 @@
 #include "scene/scene.h"
 
-#include <cstddef>
-#include <cstring>
+#include <new>
 
 #include "pack/data_pack.h"
 #include "pack/pack_alloc.h"
 #include "pack/pack_error.h"
 #include "pack/project.h"
 
-static_assert(offsetof(SceneObject, second_rotation) == 72 && offsetof(SceneObject, parent) == 88);
-static_assert(offsetof(Mesh, submesh_count) == 48);
-
 namespace {
 
-constexpr uint32_t kSceneT[] = {1, 1, 23}, kSceneS[] = {96, 97, 87};
-constexpr uint32_t kObjectT[] = {1, 1, 9, 9, 12, 9, 9, 12}, kObjectS[] = {0, 1, 2, 3, 4, 8, 9, 10};
-constexpr uint32_t kMeshT[] = {1, 9, 9, 9, 3, 3, 3}, kMeshS[] = {0, 5, 6, 7, 11, 28, 73};
-constexpr uint32_t kSubmeshT[] = {3, 3, 4, 4, 4, 4, 9, 9, 22}, kSubmeshS[] = {64, 67, 68, 69, 70, 71, 65, 66, 72};
+constexpr uint32_t kTypes[] = {1, 1, 23};
+constexpr uint32_t kStreams[] = {96, 97, 87};
 
-#define QV_FIELDS(t, s) FieldDescriptor{t, s, sizeof(t) / 4}
+uint32_t scene_number(const Scene* scene) { return static_cast<uint32_t>(scene - g_active_project->scenes); }
+
+// The contents on the way from a starting object down to the current one. The walks show
+// an object's content and then that content's children; a content met again on its own
+// way down would make them endless. Without repeats the way holds each registered object
+// at most once.
+struct ContentPath {
+  SceneObject* entries[OBJECT_REGISTRY_CAPACITY];
+  uint32_t depth;
+};
+
+// The scene and position of a loaded object, for messages.
+void locate(const SceneObject* object, uint32_t* scene, uint32_t* index) {
+  const Project* p = g_active_project;
+  for (uint32_t s = 0; s < p->scene_count; ++s) {
+    const Scene& candidate = p->scenes[s];
+    if (object >= candidate.objects && object < candidate.objects + candidate.object_count) {
+      *scene = s;
+      *index = static_cast<uint32_t>(object - candidate.objects);
+      return;
+    }
+  }
+}
+
+void check_no_cycle(SceneObject* object, ContentPath& path) {
+  SceneObject* c = object->content();
+  for (uint32_t i = 0; i < path.depth; ++i) {
+    if (path.entries[i] == c) {
+      uint32_t scene = 0, index = 0;
+      locate(object, &scene, &index);
+      pack_fail(0, "scene %u, object %u: its parents and references lead back to itself", scene, index);
+    }
+  }
+  path.entries[path.depth++] = c;
+  for (uint32_t i = 0; i < c->child_count; ++i) check_no_cycle(c->children[i], path);
+  --path.depth;
+}
+
+// The meshes the walk from `object` meets, counted up to just beyond `limit`.
+uint64_t count_instances(SceneObject* object, uint64_t counted, uint64_t limit) {
+  SceneObject* c = object->content();
+  counted += c->mesh_count;
+  for (uint32_t i = 0; i < c->child_count && counted <= limit; ++i) {
+    counted = count_instances(c->children[i], counted, limit);
+  }
+  return counted;
+}
 
 }  // namespace
 
-const FieldDescriptor SCENE_FIELDS = QV_FIELDS(kSceneT, kSceneS);
-const FieldDescriptor SCENE_OBJECT_FIELDS = QV_FIELDS(kObjectT, kObjectS);
-const FieldDescriptor MESH_FIELDS = QV_FIELDS(kMeshT, kMeshS);
-const FieldDescriptor SUBMESH_FIELDS = QV_FIELDS(kSubmeshT, kSubmeshS);
+const FieldDescriptor SCENE_FIELDS = {kTypes, kStreams, 3};
 
-#undef QV_FIELDS
-
-static SceneObject* registered(uint32_t index) {
-  Project* p = g_active_project;
-  return index != 0 && index <= p->object_registry_count ? p->object_registry[index - 1] : nullptr;
-}
-
-// The records are read in their stored order; building the meshes, linking the
-// hierarchy and baking belong to the scene's own subsystem and are not done here.
 void Scene::load() {
   read_fields(SCENE_FIELDS, this);
   if (object_count > OBJECT_REGISTRY_CAPACITY) {
     pack_fail(96, "%u objects exceed the %u of the object registry", object_count, OBJECT_REGISTRY_CAPACITY);
   }
-  objects = static_cast<SceneObject*>(pack_alloc(uint64_t{object_count} * sizeof(SceneObject), 4, 96));
+  objects = static_cast<SceneObject*>(pack_alloc(uint64_t{object_count} * sizeof(SceneObject), 16, 96));
   for (uint32_t i = 0; i < object_count; ++i) objects[i].load();
   // Every mesh reads a position of 12 bytes from stream 5.
   if (mesh_count > static_cast<size_t>(g_pack_end - g_pack_cursor[5]) / 12) {
     pack_fail(97, "%u meshes are more than the pack holds", mesh_count);
   }
-  meshes = static_cast<Mesh*>(pack_alloc(uint64_t{mesh_count} * sizeof(Mesh), 4, 97));
+  meshes = static_cast<Mesh*>(pack_alloc(uint64_t{mesh_count} * sizeof(Mesh), 16, 97));
+  for (uint32_t i = 0; i < mesh_count; ++i) new (&meshes[i]) Mesh();
   for (uint32_t i = 0; i < mesh_count; ++i) meshes[i].load();
+  link();
+
+  // A cycle runs through an object of this scene: the links it added are the new ones.
+  static ContentPath path;
+  for (uint32_t i = 0; i < object_count; ++i) {
+    path.depth = 0;
+    check_no_cycle(&objects[i], path);
+  }
+
+  instance_count = 0;
+  const Environment* env = environment.get();
+  if (env->enable == 0) return;
+  bake_instances();
+  light_grid.allocate(env->grid_count[0], env->grid_count[1], env->grid_count[2]);
+  light_grid.centre = env->grid_centre;
+  light_grid.half_size = env->grid_half_size;
 }
 
-void SceneObject::load() {
-  read_fields(SCENE_OBJECT_FIELDS, this);
-  Project* p = g_active_project;
-  if (p->object_registry_count >= OBJECT_REGISTRY_CAPACITY) {
-    pack_fail(0, "more than %u scene objects", OBJECT_REGISTRY_CAPACITY);
+void Scene::link() {
+  root_count = 0;
+  for (uint32_t i = 0; i < object_count; ++i) {
+    SceneObject* o = &objects[i];
+    if (SceneObject* p = o->parent) {
+      if (p->child_count == OBJECT_CHILD_CAPACITY) {
+        pack_fail(0, "scene %u, object %u: its parent already holds %u children", scene_number(this), i,
+                  OBJECT_CHILD_CAPACITY);
+      }
+      p->children[p->child_count++] = o;
+    } else {
+      if (root_count == SCENE_ROOT_CAPACITY) {
+        pack_fail(0, "scene %u, object %u: more than %u root objects", scene_number(this), i, SCENE_ROOT_CAPACITY);
+      }
+      roots[root_count++] = o;
+    }
   }
-  p->object_registry[p->object_registry_count++] = this;
-  parent = registered(parent_index);
-  reference = registered(reference_index);
-}
-
-void Mesh::load() {
-  scene = nullptr;
-  read_fields(MESH_FIELDS, this);
-  if (kind >= PRIMITIVE_KIND_COUNT) pack_fail(11, "unknown primitive kind %u", kind);
-  alignas(4) uint8_t block[MESH_PARAM_BLOCK_BYTES];
-  read_fields(g_primitive_param_types[kind], block);
-  if (kind == PRIMITIVE_SCENE_REFERENCE) {
-    Ref<Scene> ref;
-    std::memcpy(&ref, block, 4);
-    scene = ref.get();
-  }
-  load_modifiers();
-  load_submeshes();
-  owner = registered(owner_index);
-}
-
-void Mesh::load_modifiers() {
-  alignas(4) uint8_t block[MESH_PARAM_BLOCK_BYTES];
-  for (uint32_t i = 0; i < modifier_count; ++i) {
-    uint32_t modifier;
-    read_u8(MODIFIER_KIND_STREAM, &modifier);
-    if (modifier >= MODIFIER_KIND_COUNT) pack_fail(MODIFIER_KIND_STREAM, "unknown modifier kind %u", modifier);
-    read_fields(g_modifier_param_types[modifier], block);
+  for (uint32_t i = 0; i < mesh_count; ++i) {
+    Mesh* m = &meshes[i];
+    SceneObject* owner = m->owner;
+    if (!owner) continue;
+    if (owner->mesh_count == OBJECT_MESH_CAPACITY) {
+      pack_fail(0, "scene %u, mesh %u: its owner already holds %u meshes", scene_number(this), i,
+                OBJECT_MESH_CAPACITY);
+    }
+    owner->meshes[owner->mesh_count++] = m;
   }
 }
 
-void Mesh::load_submeshes() {
-  if (submesh_count > SUBMESH_CAPACITY) {
-    pack_fail(73, "%u submeshes exceed the %u of a mesh", submesh_count, SUBMESH_CAPACITY);
+void Scene::bake_instances() {
+  // The copies are counted first and given a block of their number: a Geometry is large.
+  uint64_t count = 0;
+  for (uint32_t i = 0; i < root_count && count <= SCENE_INSTANCE_CAPACITY; ++i) {
+    count = count_instances(roots[i], count, SCENE_INSTANCE_CAPACITY);
   }
-  for (uint32_t i = 0; i < submesh_count; ++i) read_fields(SUBMESH_FIELDS, &geometry.submeshes[i]);
+  if (count > SCENE_INSTANCE_CAPACITY) {
+    pack_fail(96, "scene %u flattens into more than %u instance copies", scene_number(this), SCENE_INSTANCE_CAPACITY);
+  }
+  instances = static_cast<Geometry*>(pack_alloc(count * sizeof(Geometry), 16, 96));
+  instance_count = 0;
+  Matrix4 identity;
+  identity.set_identity();
+  for (uint32_t i = 0; i < root_count; ++i) bake_object(roots[i], identity);
+}
+
+void Scene::bake_object(SceneObject* object, const Matrix4& parent_world) {
+  Matrix4 world;
+  object->local.multiply(&world, parent_world);
+  SceneObject* c = object->content();
+  for (uint32_t i = 0; i < c->mesh_count; ++i) {
+    Geometry& source = c->meshes[i]->geometry;
+    Geometry& copy = instances[instance_count++];
+    source.clone_into(&copy);
+    source.matrix.multiply(&copy.matrix, world);
+  }
+  for (uint32_t i = 0; i < c->child_count; ++i) bake_object(c->children[i], world);
+}
+
+void Scene::render(RenderContext* ctx, const Matrix4& transform) {
+  if (instance_count > 0) {
+    for (uint32_t i = 0; i < instance_count; ++i) {
+      Geometry& g = instances[i];
+      Matrix4 world;
+      g.render(ctx, *g.matrix.multiply(&world, transform), true);
+    }
+    return;
+  }
+  for (uint32_t i = 0; i < root_count; ++i) roots[i]->render(ctx, transform);
 }

@@ -118,7 +118,7 @@ TEST_F(PackTest, SceneObjectsRegisterAcrossScenesAndLinkOnlyBackwards) {
   spec.environments = {environment(), environment()};
   spec.materials = {plain_material()};
   spec.surfaces = {{word(0), word(0), word(0), word(1), word(0)}};
-  SceneSpec first{1, {object(0), object(1, 1), object(4)}, {box_mesh(2)}};
+  SceneSpec first{1, {object(0), object(1), object(4, 1)}, {box_mesh(2)}};
   first.meshes[0].modifiers = {{1, {word(2)}}, {15, {}}, {13, {reals({0, 0, 0}), reals({0, 1, 0}), real(1), word(1)}}};
   first.meshes[0].submeshes = {{word(1), word(2), real(0), real(0), real(1), real(1), reals({0, 0, 0}),
                                 reals({1, 1, 1}), word(1)}};
@@ -137,7 +137,7 @@ TEST_F(PackTest, SceneObjectsRegisterAcrossScenesAndLinkOnlyBackwards) {
   Scene& s1 = p.scenes[1];
   EXPECT_EQ(s0.environment.get(), &p.environments[1]);
   EXPECT_EQ(s0.objects[1].parent, &s0.objects[0]);
-  EXPECT_EQ(s0.objects[1].reference, &s0.objects[0]);
+  EXPECT_EQ(s0.objects[2].reference, &s0.objects[0]);
   EXPECT_EQ(s0.objects[2].parent, nullptr) << "object 4 is loaded later";
   EXPECT_EQ(s1.objects[0].parent, &s0.objects[1]) << "indices span scenes";
   EXPECT_EQ(s0.objects[0].position.y, 2.0f);

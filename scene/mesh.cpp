@@ -1,0 +1,80 @@
+#include "scene/mesh.h"
+
+#include <cstring>
+
+#include "modeling/mesh_op_table.h"
+#include "modeling/mesh_param_types.h"
+#include "pack/pack_error.h"
+#include "pack/project.h"
+#include "render/material.h"
+#include "render/surface.h"
+#include "scene/scene.h"
+
+namespace {
+constexpr uint32_t kMeshTypes[] = {1, 9, 9, 9, 3, 3, 3};
+constexpr uint32_t kMeshStreams[] = {0, 5, 6, 7, 11, 28, 73};
+constexpr uint32_t kSubmeshTypes[] = {3, 3, 4, 4, 4, 4, 9, 9, 22};
+constexpr uint32_t kSubmeshStreams[] = {64, 67, 68, 69, 70, 71, 65, 66, 72};
+}  // namespace
+
+const FieldDescriptor MESH_FIELDS = {kMeshTypes, kMeshStreams, 7};
+const FieldDescriptor SUBMESH_FIELDS = {kSubmeshTypes, kSubmeshStreams, 9};
+
+void Mesh::load() {
+  scene = nullptr;
+  read_fields(MESH_FIELDS, this);
+  if (kind >= PRIMITIVE_KIND_COUNT) pack_fail(11, "unknown primitive kind %u", kind);
+  // Not cleared between meshes, as the operators read only their own fields.
+  alignas(16) static uint8_t block[MESH_PARAM_BLOCK_BYTES];
+  read_fields(g_primitive_param_types[kind], block);
+  if (kind == PRIMITIVE_SCENE_REFERENCE) {
+    // Builds nothing: the geometry stays empty.
+    Ref<Scene> named;
+    std::memcpy(&named, block, sizeof named);
+    scene = named.get();
+  } else if (MeshOpFunc op = primitive_operator(kind)) {
+    op(&geometry, block);
+  }
+  geometry.build_adjacency();
+  load_modifiers();
+  load_submeshes();
+  Project* p = g_active_project;
+  owner = owner_index != 0 && owner_index <= p->object_registry_count ? p->object_registry[owner_index - 1] : nullptr;
+  geometry.build_buffers();
+  geometry.matrix.compose_euler(rotation, scale, position);
+}
+
+void Mesh::load_modifiers() {
+  alignas(16) static uint8_t block[MESH_PARAM_BLOCK_BYTES];
+  for (uint32_t i = 0; i < modifier_count; ++i) {
+    uint32_t modifier;
+    read_u8(MODIFIER_KIND_STREAM, &modifier);
+    if (modifier >= MODIFIER_KIND_COUNT) pack_fail(MODIFIER_KIND_STREAM, "unknown modifier kind %u", modifier);
+    read_fields(g_modifier_param_types[modifier], block);
+    if (MeshOpFunc op = modifier_operator(modifier)) op(&geometry, block);
+  }
+}
+
+void Mesh::load_submeshes() {
+  if (submesh_count > SUBMESH_CAPACITY) {
+    pack_fail(73, "%u submeshes exceed the %u of a mesh", submesh_count, SUBMESH_CAPACITY);
+  }
+  for (uint32_t i = 0; i < submesh_count; ++i) {
+    Submesh& s = geometry.submeshes[i];
+    read_fields(SUBMESH_FIELDS, &s);
+    // A later record takes faces from an earlier one.
+    if (s.selector != 0) {
+      geometry.assign_submesh_in_box(i, s.box_centre, s.box_half_size);
+    } else {
+      geometry.assign_submesh_all(i);
+    }
+    const Surface* surface = s.surface.get();
+    if (!surface) continue;
+    // The surface's textures go to context sources 1, 5 and 9.
+    s.textures[0] = surface->texture[0].get();
+    s.textures[3] = surface->texture[1].get();
+    s.textures[2] = surface->texture[2].get();
+    // The surface's loader keeps its built-in index below the built-in count.
+    s.material = surface->material ? surface->material.get() : &g_builtin_materials[surface->builtin_material];
+  }
+}

@@ -1,0 +1,43 @@
+#include "scene/scene_object.h"
+
+#include "pack/pack_error.h"
+#include "pack/project.h"
+#include "scene/mesh.h"
+
+namespace {
+constexpr uint32_t kTypes[] = {1, 1, 9, 9, 12, 9, 9, 12};
+constexpr uint32_t kStreams[] = {0, 1, 2, 3, 4, 8, 9, 10};
+}  // namespace
+
+const FieldDescriptor SCENE_OBJECT_FIELDS = {kTypes, kStreams, 8};
+
+// An entry not yet registered gives none.
+static SceneObject* registered(uint32_t index) {
+  Project* p = g_active_project;
+  return index != 0 && index <= p->object_registry_count ? p->object_registry[index - 1] : nullptr;
+}
+
+void SceneObject::load() {
+  read_fields(SCENE_OBJECT_FIELDS, this);
+  Project* p = g_active_project;
+  if (p->object_registry_count >= OBJECT_REGISTRY_CAPACITY) {
+    pack_fail(0, "more than %u scene objects", OBJECT_REGISTRY_CAPACITY);
+  }
+  // Registered before its indices resolve, so an index may name the object itself.
+  p->object_registry[p->object_registry_count++] = this;
+  parent = registered(parent_index);
+  reference = registered(reference_index);
+  local.compose_quaternion(rotation, scale, position);
+}
+
+void SceneObject::render(RenderContext* ctx, const Matrix4& parent_world) {
+  Matrix4 world;
+  local.multiply(&world, parent_world);
+  SceneObject* c = content();
+  for (uint32_t i = 0; i < c->mesh_count; ++i) {
+    Geometry& g = c->meshes[i]->geometry;
+    Matrix4 mesh_world;
+    g.render(ctx, *g.matrix.multiply(&mesh_world, world), true);
+  }
+  for (uint32_t i = 0; i < c->child_count; ++i) c->children[i]->render(ctx, world);
+}

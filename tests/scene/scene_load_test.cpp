@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "scene_fixtures.h"
+
+using namespace packwriter;
+
+namespace {
+
+// Lit by one direction: the normal in world space (c4..c7 the world matrix) against the
+// light in c8, times the material's colour in c10, plus the ambient in c11.
+const char* const kShadedVertexShader =
+    "vs_1_1\n"
+    "dcl_position v0\n"
+    "dcl_normal v1\n"
+    "m4x4 oPos, v0, c0\n"
+    "m3x3 r0.xyz, v1, c4\n"
+    "dp3 r1.x, r0, r0\n"
+    "rsq r1.x, r1.x\n"
+    "mul r0.xyz, r0, r1.x\n"
+    "dp3 r1.x, r0, c8\n"
+    "max r1.x, r1.x, c9.x\n"
+    "mad oD0, r1.xxxx, c10, c11\n";
+
+MaterialSpec shaded_material(float r, float g, float b) {
+  MaterialSpec m;
+  m.header.assign(14, word(0));
+  m.header[0] = word(1);   // the vertex shader
+  m.header[10] = word(1);  // stage 0 takes texture source 1
+  m.lists[MATERIAL_VERTEX_AUTO] = {{word(0), word(2)}, {word(4), word(12)}};
+  m.lists[MATERIAL_VERTEX_LITERAL] = {{word(8), reals({0.4242641f, 0.8485281f, -0.3181981f, 0})},
+                                      {word(9), reals({0, 0, 0, 0})},
+                                      {word(10), reals({r, g, b, 1})},
+                                      {word(11), reals({0.12f, 0.12f, 0.16f, 1})}};
+  return m;
+}
+
+std::vector<Value> object(uint32_t parent, uint32_t reference, std::initializer_list<float> position,
+                          float scale = 1, std::initializer_list<float> rotation = {0, 0, 0, 1}) {
+  return {word(parent),        word(reference),     reals(position),     reals({scale, scale, scale}),
+          reals(rotation),     reals({9, 9, 9}),    reals({9, 9, 9}),    reals({0, 0, 0, 1})};
+}
+
+std::vector<Value> submesh(uint32_t surface, uint32_t selector = 0, std::initializer_list<float> centre = {0, 0, 0},
+                           std::initializer_list<float> half = {0, 0, 0}) {
+  return {word(selector), word(8), real(0), real(0), real(1), real(1), reals(centre), reals(half), word(surface)};
+}
+
+// A box of side 1 with one smoothing group per side.
+MeshSpec box(uint32_t owner, uint32_t surface) {
+  MeshSpec m;
+  m.owner_index = owner;
+  m.transform = {reals({0, 0, 0}), reals({0.5f, 0.5f, 0.5f}), reals({0, 0, 0})};
+  m.kind = 1;
+  m.params = {word(2)};
+  m.modifiers = {{11, {real(0.5f)}}};
+  m.submeshes = {submesh(surface)};
+  return m;
+}
+
+MeshSpec scene_reference(uint32_t owner, uint32_t scene) {
+  MeshSpec m;
+  m.owner_index = owner;
+  m.transform = {reals({0, 0, 0}), reals({1, 1, 1}), reals({0, 0, 0})};
+  m.kind = PRIMITIVE_SCENE_REFERENCE;
+  m.params = {word(scene)};
+  return m;
+}
+
+std::vector<Value> environment(uint32_t enable) {
+  return {word(enable), word(0), word(16), real(2), reals({0, 0, 0}), real(1), real(1), word(1), word(1), word(1),
+          reals({0, 1, 0}), reals({3, 2, 3}), word(0)};
+}
+
+// Objects A (a root turned about Y), B (A's child, raised, half size, turned about X),
+// C (a root that shows A's content: its own box must not appear) and D (holding a mesh
+// that names a scene), plus a box without owner. Registry indices start after `base`.
+SceneSpec hierarchy(uint32_t environment_index, uint32_t base) {
+  SceneSpec s;
+  s.environment = environment_index;
+  s.objects = {object(0, 0, {-1.3f, 0, 0.3f}, 1, {0, 0.2588190f, 0, 0.9659258f}),
+               object(base + 1, 0, {0, 1.1f, 0}, 0.5f, {0.3826834f, 0, 0, 0.9238795f}),
+               object(0, base + 1, {1.4f, -0.2f, 0.5f}, 0.8f, {0, -0.3420201f, 0, 0.9396926f}),
+               object(0, 0, {0, 0, 0})};
+  s.meshes = {box(base + 1, 1), box(base + 2, 2), box(base + 3, 2), scene_reference(base + 4, 1), box(0, 1)};
+  return s;
+}
+
+ProductionSpec hierarchy_production() {
+  ProductionSpec spec;
+  spec.vertex_shaders = {shader_bytes(kShadedVertexShader)};
+  spec.materials = {shaded_material(1, 0.55f, 0.2f), shaded_material(0.25f, 0.7f, 1)};
+  spec.surfaces = {{word(0), word(0), word(0), word(1), word(0)}, {word(0), word(0), word(0), word(2), word(0)}};
+  spec.environments = {environment(0), environment(1)};
+  spec.scenes = {hierarchy(0, 0), hierarchy(1, 4)};
+  return spec;
+}
+
+void expect_matrix_eq(const Matrix4& a, const Matrix4& b) {
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(a.m[i][j], b.m[i][j]) << i << "," << j;
+  }
+}
+
+TEST_F(SceneTest, HierarchyDrawsAsTheGoldenFrameAndItsFlattenedCopyDrawsTheSame) {
+  load(hierarchy_production());
+  Project& p = *project_;
+  Scene& walked = p.scenes[0];
+  Scene& baked = p.scenes[1];
+  for (uint32_t s = 0; s <= 97; ++s) EXPECT_EQ(g_pack_cursor[s], pack_byte(stream_end(s))) << "stream " << s;
+
+  EXPECT_EQ(walked.instance_count, 0u);
+  EXPECT_EQ(walked.instances, nullptr);
+  EXPECT_EQ(walked.light_grid.cells, nullptr);
+  ASSERT_EQ(walked.root_count, 3u);
+  EXPECT_EQ(walked.objects[0].child_count, 1u);
+  EXPECT_EQ(walked.objects[2].reference, &walked.objects[0]);
+  // The kind 11 mesh only names its scene; the mesh without owner is built but hung nowhere.
+  EXPECT_EQ(walked.meshes[3].scene, &p.scenes[0]);
+  EXPECT_EQ(walked.meshes[3].geometry.face_count, 0u);
+  EXPECT_EQ(walked.meshes[3].geometry.submesh_count, 0u);
+  EXPECT_EQ(walked.meshes[4].owner, nullptr);
+  EXPECT_GT(walked.meshes[4].geometry.face_count, 0u);
+
+  const std::vector<uint32_t> frame = draw(walked);
+  expect_scene_golden(frame, "hierarchy");
+
+  // Depth first, each object's meshes before its children's; C shows A's box and B's box
+  // under its own transform; D's mesh is copied though it builds nothing.
+  ASSERT_EQ(baked.instance_count, 5u);
+  const Mesh* m = baked.meshes;
+  const SceneObject* o = baked.objects;
+  const Geometry* expected_source[] = {&m[0].geometry, &m[1].geometry, &m[0].geometry, &m[1].geometry,
+                                       &m[3].geometry};
+  Matrix4 b_in_c, expected[5];
+  o[1].local.multiply(&b_in_c, o[2].local);
+  m[0].geometry.matrix.multiply(&expected[0], o[0].local);
+  Matrix4 b_world;
+  o[1].local.multiply(&b_world, o[0].local);
+  m[1].geometry.matrix.multiply(&expected[1], b_world);
+  m[0].geometry.matrix.multiply(&expected[2], o[2].local);
+  m[1].geometry.matrix.multiply(&expected[3], b_in_c);
+  m[3].geometry.matrix.multiply(&expected[4], o[3].local);
+  for (uint32_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(baked.instances[i].source, expected_source[i]) << i;
+    expect_matrix_eq(baked.instances[i].matrix, expected[i]);
+  }
+  ASSERT_NE(baked.light_grid.cells, nullptr);
+  EXPECT_EQ(baked.light_grid.nx, 1u);
+  EXPECT_EQ(baked.light_grid.centre.y, 1.0f);
+  EXPECT_EQ(baked.light_grid.half_size.x, 3.0f);
+
+  EXPECT_EQ(draw(baked), frame);
+}
+
+// Submesh records apply in order: a later box takes faces from an earlier record, and a
+// second record that takes every face leaves the first with none and no buffers.
+TEST_F(SceneTest, SubmeshRecordsTakeTheirFacesInOrder) {
+  ProductionSpec spec = hierarchy_production();
+  MeshSpec& m = spec.scenes[0].meshes[0];
+  // The box spans -0.5..0.5 after its scale, but the assignment sees the unscaled -1..1.
+  m.submeshes = {submesh(1), submesh(2, 1, {0, 1, 0}, {1, 1, 1})};
+  MeshSpec& all = spec.scenes[0].meshes[1];
+  all.submeshes = {submesh(1), submesh(2)};
+  load(spec);
+  const Geometry& g = project_->scenes[0].meshes[0].geometry;
+  ASSERT_EQ(g.submesh_count, 2u);
+  // The top side and the upper halves of the four walls lie in the box y 0..2.
+  uint32_t upper = 0;
+  for (uint32_t f = 0; f < g.face_count; ++f) {
+    const bool inside = g.faces[f].corners[0]->position.y >= 0 && g.faces[f].corners[1]->position.y >= 0 &&
+                        g.faces[f].corners[2]->position.y >= 0;
+    EXPECT_EQ(g.faces[f].submesh, inside ? 1u : 0u) << f;
+    upper += inside;
+  }
+  EXPECT_EQ(upper, 8u + 4 * 4);
+  EXPECT_EQ(g.submeshes[1].face_count, upper);
+  EXPECT_EQ(g.submeshes[0].face_count, g.face_count - upper);
+  EXPECT_EQ(g.submeshes[1].material, &project_->materials[1]);
+
+  const Geometry& taken = project_->scenes[0].meshes[1].geometry;
+  EXPECT_EQ(taken.submeshes[0].face_count, 0u);
+  EXPECT_EQ(taken.submeshes[0].render_mesh.index_buffer, nullptr);
+  EXPECT_EQ(taken.submeshes[0].material, &project_->materials[0]) << "it keeps its material";
+  EXPECT_EQ(taken.submeshes[1].face_count, taken.face_count);
+}
+
+TEST(SubmeshAssignment, BoxBoundsAreInsideAndNaNIsOutside) {
+  Geometry g;
+  const float nan = std::nanf("");
+  build_geometry(g, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1.0001f, 0, 0}, {nan, 0, 0}},
+                 {{0, 1, 2}, {0, 3, 2}, {0, 4, 2}});
+  g.assign_submesh_in_box(3, Vector3(0.5f, 0.5f, 0), Vector3(0.5f, 0.5f, 0));
+  EXPECT_EQ(g.faces[0].submesh, 3u) << "corners on the box's faces are inside";
+  EXPECT_EQ(g.faces[1].submesh, 0u);
+  EXPECT_EQ(g.faces[2].submesh, 0u) << "a NaN corner is outside";
+  EXPECT_EQ(g.submesh_count, 4u);
+  g.assign_submesh_in_box(1, Vector3(0, 0, 0), Vector3(0, 0, 0));
+  EXPECT_EQ(g.submesh_count, 4u) << "the count only grows";
+  g.assign_submesh_all(2);
+  for (uint32_t f = 0; f < 3; ++f) EXPECT_EQ(g.faces[f].submesh, 2u);
+}
+
+}  // namespace
+
+namespace {
+
+MeshSpec empty_mesh(uint32_t owner) {
+  MeshSpec m;
+  m.owner_index = owner;
+  m.transform = {reals({0, 0, 0}), reals({1, 1, 1}), reals({0, 0, 0})};
+  m.kind = 0;
+  return m;
+}
+
+// Faults that would loop without end or write past a fixed array end the load with a
+// message naming the record.
+TEST_F(SceneTest, MalformedHierarchiesAreRejected) {
+  struct Case {
+    const char* name;
+    std::function<void(ProductionSpec&)> edit;
+    const char* message;
+  };
+  auto objects = [](uint32_t count, uint32_t parent) {
+    return std::vector<std::vector<Value>>(count, object(parent, 0, {0, 0, 0}));
+  };
+  const std::vector<Case> cases = {
+      {"own parent", [](ProductionSpec& s) { s.scenes[0].objects[0] = object(1, 0, {0, 0, 0}); },
+       "stream 0: scene 0, object 0: its parents and references lead back to itself"},
+      {"reference to its parent",
+       [](ProductionSpec& s) { s.scenes[0].objects[1] = object(1, 1, {0, 0, 0}); },
+       "stream 0: scene 0, object 1: its parents and references lead back to itself"},
+      {"child in an earlier scene showing its ancestor",
+       [](ProductionSpec& s) { s.scenes[1].objects[3] = object(2, 1, {0, 0, 0}); },
+       "stream 0: scene 1, object 3: its parents and references lead back to itself"},
+      {"roots",
+       [&](ProductionSpec& s) {
+         s.scenes[0].objects = objects(1025, 0);
+         s.scenes[0].meshes.clear();
+         s.scenes.resize(1);
+       },
+       "stream 0: scene 0, object 1024: more than 1024 root objects"},
+      {"children",
+       [&](ProductionSpec& s) {
+         s.scenes[0].objects = objects(1026, 1);
+         s.scenes[0].objects[0] = object(0, 0, {0, 0, 0});
+         s.scenes[0].meshes.clear();
+         s.scenes.resize(1);
+       },
+       "stream 0: scene 0, object 1025: its parent already holds 1024 children"},
+      {"meshes of one object",
+       [](ProductionSpec& s) { s.scenes[0].meshes = std::vector<MeshSpec>(257, empty_mesh(4)); },
+       "stream 0: scene 0, mesh 256: its owner already holds 256 meshes"},
+      {"instance copies",
+       [](ProductionSpec& s) {
+         // 16 references to an object of 256 meshes, and the object itself: 17 x 256.
+         SceneSpec& baked = s.scenes[1];
+         baked.objects = std::vector<std::vector<Value>>(17, object(0, 5, {0, 0, 0}));
+         baked.objects[0] = object(0, 0, {0, 0, 0});
+         baked.meshes = std::vector<MeshSpec>(256, empty_mesh(5));
+       },
+       "stream 96: scene 1 flattens into more than 4096 instance copies"},
+      {"submeshes",
+       [](ProductionSpec& s) { s.scenes[0].meshes[0].submeshes.resize(33, submesh(1)); },
+       "stream 73: 33 submeshes exceed the 32 of a mesh"},
+      {"environment", [](ProductionSpec& s) { s.scenes[1].environment = 2; }, "stream 87"},
+      {"surface", [](ProductionSpec& s) { s.scenes[0].meshes[1].submeshes = {submesh(3)}; }, "stream 72"},
+  };
+  for (const Case& c : cases) {
+    ProductionSpec spec = hierarchy_production();
+    c.edit(spec);
+    const std::string message = rejection(spec);
+    EXPECT_NE(message.find(c.message), std::string::npos) << c.name << ": " << message;
+    TearDown();
+    SetUp();
+  }
+}
+
+}  // namespace
