@@ -1,5 +1,7 @@
 #include "tools/packwriter/production_source.h"
 
+#include "tools/packwriter/render_source.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -71,6 +73,7 @@ std::vector<uint8_t> read_file(const std::string& path) {
 ProductionSpec parse_production(const std::string& source, const std::map<std::string, std::string>& variables) {
   ProductionSpec p;
   std::vector<EffectSpec>* effects = &p.main_timeline;
+  RenderSource render;
   std::istringstream in(source);
   std::string line;
   int number = 0;
@@ -78,12 +81,18 @@ ProductionSpec parse_production(const std::string& source, const std::map<std::s
     ++number;
     try {
       line = substitute(line.substr(0, line.find('#')), variables);
+      if (render.takes_raw_lines()) {
+        render.raw_line(line, p);
+        continue;
+      }
       std::string head = line.substr(0, line.find(':'));
       std::string body = line.find(':') == std::string::npos ? "" : line.substr(line.find(':') + 1);
       std::vector<std::string> t = tokens(head);
       if (t.empty()) continue;
       const std::string& what = t[0];
-      if (what == "step" && t.size() == 2) {
+      if (render.in_material()) {
+        render.line(t, body, p);
+      } else if (what == "step" && t.size() == 2) {
         p.explicit_step = true;
         p.progress_step = to_float(t[1]);
       } else if (what == "music" && t.size() == 2) {
@@ -127,12 +136,17 @@ ProductionSpec parse_production(const std::string& source, const std::map<std::s
         if (effects->empty()) throw LineError("a modulator before any effect");
         effects->back().modulators.push_back(ModulatorSpec{to_uint(t[1]), to_uint(t[2]), to_float(t[3]),
                                                            to_float(t[4]), to_uint(t[5]), to_uint(t[6])});
-      } else {
+      } else if (!render.line(t, body, p)) {
         throw LineError("unknown line");
       }
     } catch (const std::exception& error) {
       throw std::runtime_error("line " + std::to_string(number) + ": " + error.what());
     }
+  }
+  try {
+    render.finish();
+  } catch (const std::exception& error) {
+    throw std::runtime_error("end of source: " + std::string(error.what()));
   }
   return p;
 }

@@ -8,6 +8,8 @@
 //   effect TYPE START END [parent N] : FIELD | FIELD | ...
 //   track DIMENSION AFTER_END OFFSET : TIME TYPE T C B VALUES... ; TIME ...
 //   modulator MASK SEED PERSISTENCE FREQUENCY OCTAVES OFFSET
+//   and the renderer's records (render_source.h): render_target, stored_texture,
+//   vertex_shader, pixel_shader, material, surface
 //
 // A field is its words separated by blanks: a number with a point or an exponent is a
 // float, anything else an integer (0x for hex). Tracks and modulators belong to the
