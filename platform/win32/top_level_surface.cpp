@@ -94,6 +94,7 @@ void create_surface(Window* window) {
   if (!is_headless()) {
     Uint32 flags = (window->style & WS_VISIBLE) ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
     if ((window->style & WS_CAPTION) != WS_CAPTION) flags |= SDL_WINDOW_BORDERLESS;
+    if (window->ex_style & TOPMOST_EX_STYLE) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
     s->sdl = SDL_CreateWindow(window->title.c_str(), window->rect.left, window->rect.top, std::max(s->width, 1),
                               std::max(s->height, 1), flags);
   }

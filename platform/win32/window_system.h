@@ -56,6 +56,9 @@ constexpr int FIXED_FRAME = 3;
 constexpr int THIN_BORDER = 1;
 constexpr int CLIENT_EDGE = 2;
 
+// WS_EX_TOPMOST: kept above every other window (message boxes, over a fullscreen window).
+constexpr DWORD TOPMOST_EX_STYLE = 0x00000008;
+
 struct NonClientInsets {
   int left = 0, top = 0, right = 0, bottom = 0;
 };

@@ -80,4 +80,70 @@ TEST(PlayerUnderXvfb, SetupWindowStartMainWindowAndEscape) {
   EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
 }
 
+struct Region {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+// Reads a golden image and compares the screen region it covers, centred on the screen;
+// what the screen showed is written beside the build either way. Returns that region.
+Region expect_centred_golden(XServer& x, const std::string& name) {
+  const std::string out = std::string(QV_BINARY_DIR) + "/xvfb_" + name + ".png";
+  const std::string golden_path = std::string(QV_SOURCE_DIR) + "/tests/e2e/golden/" + name + ".png";
+  std::vector<uint32_t> golden;
+  int gw = 0, gh = 0;
+  std::vector<uint32_t> got;
+  Region at{};
+  if (!read_png(golden_path, &golden, &gw, &gh)) {
+    wait_until(5.0, [] { return false; });
+    Screenshot screen = x.grab();
+    write_png(out, screen.pixels, screen.width, screen.height);
+    ADD_FAILURE() << "no golden " << golden_path << "; the screen is in " << out;
+    return at;
+  }
+  bool same = wait_until(20.0, [&] {
+    Screenshot screen = x.grab();
+    if (screen.width < gw || screen.height < gh) return false;
+    at = {(screen.width - gw) / 2, (screen.height - gh) / 2, gw, gh};
+    got = screen.region(at.x, at.y, gw, gh);
+    return differing(got, golden) == 0;
+  });
+  if (!got.empty()) write_png(out, got, gw, gh);
+  EXPECT_TRUE(same) << "compare " << out << " with " << golden_path;
+  return at;
+}
+
+// A start-up failure under a display shows a real box (frame, caption, text, OK) in the
+// middle of the screen; a click on OK, Enter, Space or ESC answers it, and the program then
+// ends with its exit code.
+TEST(PlayerUnderXvfb, FailureBoxIsShownAndItsAnswerEndsTheRun) {
+  if (!XServer::available()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+  const std::string out = std::string(QV_BINARY_DIR) + "/";
+  const std::vector<std::string> answers[] = {{"click", "1"}, {"key", "Return"}, {"key", "space"}, {"key", "Escape"}};
+  for (const auto& answer : answers) {
+    SCOPED_TRACE(answer[1]);
+    XServer x;
+    ASSERT_TRUE(x.start(out + "xvfb_box.log")) << "no X server could be started";
+    // The fullscreen check box ticked, then Start: the refused mode fails device creation.
+    Child player = start_child(QV_SCRIPTED,
+                               {"--refuse-fullscreen", "--click", "setup", "30", "20", "0", "--click", "setup", "45",
+                                "150", "0"},
+                               {"DISPLAY=" + x.name(), "WAYLAND_DISPLAY", "SDL_AUDIODRIVER=dummy"},
+                               out + "xvfb_box.stderr");
+    ChildGuard guard{player};
+    ASSERT_GT(player.pid, 0);
+    const Region box = expect_centred_golden(x, "failure_box");
+    ASSERT_GT(box.w, 0);
+
+    // OK sits centred at the bottom, its 23-pixel height 15 pixels above the box's lower edge.
+    std::vector<std::string> args = {"mousemove", std::to_string(box.x + box.w / 2),
+                                     std::to_string(box.y + box.h - 15 - 12)};
+    args.insert(args.end(), answer.begin(), answer.end());
+    ASSERT_TRUE(x.xdotool(args));
+    ChildResult r = wait_child(player, 30.0);
+    ASSERT_TRUE(r.finished) << r.stderr_text;
+    EXPECT_EQ(r.exit_code, 1) << r.stderr_text;
+    EXPECT_EQ(r.stderr_text, "MessageBox [error] couldnt create device.\n");
+  }
+}
+
 }  // namespace

@@ -25,6 +25,7 @@ struct ButtonState : ControlState {
 ButtonState* state_of(Window* w) { return w ? static_cast<ButtonState*>(w->control.get()) : nullptr; }
 
 bool is_check_box(const Window* w) { return (w->style & 0xF) == BS_AUTOCHECKBOX; }
+bool is_default(const Window* w) { return (w->style & 0xF) == BS_DEFPUSHBUTTON; }
 
 // The classic 7 x 7 check mark, one row per string.
 constexpr const char* CHECK_MARK[7] = {"......#", ".....##", "#...###", "##.###.", "#####..", ".###...", "..#...."};
@@ -32,10 +33,13 @@ constexpr const char* CHECK_MARK[7] = {"......#", ".....##", "#...###", "##.###.
 void paint_push_button(Window* w, ButtonState& s, Canvas& c) {
   const int width = client_width(w), height = client_height(w);
   c.fill(0, 0, width, height, FACE);
+  // The default button wears a dark frame around its edge.
+  const int d = is_default(w) ? 1 : 0;
+  if (d) frame_rect(c, 0, 0, width, height, TEXT);
   if (s.pressed) {
-    pushed_frame(c, 0, 0, width, height);
+    pushed_frame(c, d, d, width - 2 * d, height - 2 * d);
   } else {
-    raised_edge(c, 0, 0, width, height);
+    raised_edge(c, d, d, width - 2 * d, height - 2 * d);
   }
   const int shift = s.pressed ? 1 : 0;
   const int text_width = control_text_width(w->title);
