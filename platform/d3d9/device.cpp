@@ -32,6 +32,19 @@ void rebind(T*& slot, T* value) {
   slot = value;
 }
 
+// Binds what the device holds without a reference (everything but the targets).
+template <class T>
+void hold_bound(T*& slot, T* value) {
+  if (value) value->hold();
+  if (slot) slot->drop();
+  slot = value;
+}
+void hold_bound(IDirect3DBaseTexture9*& slot, IDirect3DBaseTexture9* value) {
+  Texture* held = static_cast<Texture*>(slot);
+  hold_bound(held, static_cast<Texture*>(value));
+  slot = value;
+}
+
 // Returns a bound object with a reference for the caller (NULL when nothing is bound).
 template <class T, class I>
 HRESULT get_bound(T* bound, I** out) {
@@ -46,7 +59,7 @@ template <class T, class I>
 HRESULT set_bound(const Device* device, T*& slot, I* object) {
   T* o = static_cast<T*>(object);
   if (o && o->device() != device) return D3DERR_INVALIDCALL;
-  rebind(slot, o);
+  hold_bound(slot, o);
   return D3D_OK;
 }
 }  // namespace
@@ -87,12 +100,12 @@ Device::Device(HWND window, const D3DPRESENT_PARAMETERS& params, unsigned sample
 
 Device::~Device() {
   renderer_.flush();
-  for (auto& t : textures_) rebind(t, static_cast<IDirect3DBaseTexture9*>(nullptr));
-  for (auto& s : streams_) rebind(s.buffer, static_cast<VertexBuffer*>(nullptr));
-  rebind(indices_, static_cast<IndexBuffer*>(nullptr));
-  rebind(declaration_, static_cast<VertexDeclaration*>(nullptr));
-  rebind(vertex_shader_, static_cast<VertexShader*>(nullptr));
-  rebind(pixel_shader_, static_cast<PixelShader*>(nullptr));
+  for (auto& t : textures_) hold_bound(t, static_cast<IDirect3DBaseTexture9*>(nullptr));
+  for (auto& s : streams_) hold_bound(s.buffer, static_cast<VertexBuffer*>(nullptr));
+  hold_bound(indices_, static_cast<IndexBuffer*>(nullptr));
+  hold_bound(declaration_, static_cast<VertexDeclaration*>(nullptr));
+  hold_bound(vertex_shader_, static_cast<VertexShader*>(nullptr));
+  hold_bound(pixel_shader_, static_cast<PixelShader*>(nullptr));
   rebind(render_target_, static_cast<Surface*>(nullptr));
   rebind(depth_stencil_, static_cast<Surface*>(nullptr));
   link_->device = nullptr;
@@ -304,7 +317,10 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
   if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !depth_stencil_) return D3DERR_INVALIDCALL;
   if ((flags & D3DCLEAR_STENCIL) && !depth_stencil_->has_stencil()) return D3DERR_INVALIDCALL;
   if ((flags & D3DCLEAR_ZBUFFER) && !(z >= 0.0f && z <= 1.0f)) return D3DERR_INVALIDCALL;
-  if (count > 0 && !rects) return D3DERR_INVALIDCALL;
+  // The runtime clears nothing for a list without a count, and the viewport for a count
+  // without a list.
+  if (count == 0 && rects) return D3D_OK;
+  if (!rects) count = 0;
   if (flags == 0) return D3D_OK;
   set_targets_for_drawing();
 
@@ -313,6 +329,8 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
   int vx1 = int(viewport_.X + viewport_.Width), vy1 = int(viewport_.Y + viewport_.Height);
   ClearCommand c{};
   c.flags = flags;
+  // The colour is written as a draw would write it: encoded to sRGB when that is on.
+  if (render_states_[D3DRS_SRGBWRITEENABLE]) color = srgb_encoded(color);
   c.color = render_target_->alpha_is_one() ? (color | 0xFF000000u) : color;
   if (depth_stencil_) {
     c.depth = depth_code(z, depth_stencil_->depth_max());
@@ -700,7 +718,7 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
   if (slot < 0) return D3DERR_INVALIDCALL;
   if (texture && static_cast<Texture*>(texture)->device() != this) return D3DERR_INVALIDCALL;
   if (textures_[slot] != texture) dirty_ |= kDirtyStages;
-  rebind(textures_[slot], texture);
+  hold_bound(textures_[slot], texture);
   return D3D_OK;
 }
 
@@ -764,7 +782,7 @@ HRESULT Device::SetFVF(DWORD fvf) {
   if (fvf != 0 && !describe_fvf(fvf, &layout)) return D3DERR_INVALIDCALL;
   fvf_ = fvf;
   fvf_layout_ = std::move(layout);
-  rebind(declaration_, static_cast<VertexDeclaration*>(nullptr));
+  hold_bound(declaration_, static_cast<VertexDeclaration*>(nullptr));
   layout_stale_ = true;
   return D3D_OK;
 }
@@ -778,7 +796,7 @@ HRESULT Device::GetFVF(DWORD* fvf) {
 HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9* decl) {
   VertexDeclaration* d = static_cast<VertexDeclaration*>(decl);
   if (d && d->device() != this) return D3DERR_INVALIDCALL;
-  rebind(declaration_, d);
+  hold_bound(declaration_, d);
   fvf_ = 0;
   fvf_layout_ = FvfLayout();
   layout_stale_ = true;
@@ -792,7 +810,7 @@ HRESULT Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UIN
   VertexBuffer* b = static_cast<VertexBuffer*>(buffer);
   if (b && b->device() != this) return D3DERR_INVALIDCALL;
   if (offset & 3) return D3DERR_INVALIDCALL;
-  rebind(streams_[stream].buffer, b);
+  hold_bound(streams_[stream].buffer, b);
   streams_[stream].offset = offset;
   streams_[stream].stride = stride;
   return D3D_OK;

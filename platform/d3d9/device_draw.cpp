@@ -238,8 +238,10 @@ void Device::update_stage_state(DrawState& s) {
     g.result_temp = (ts[D3DTSS_RESULTARG] & D3DTA_SELECTMASK) == D3DTA_TEMP;
     DWORD flags = ts[D3DTSS_TEXTURETRANSFORMFLAGS];
     DWORD count = flags & 0xFF;
-    g.projected = (flags & D3DTTFF_PROJECTED) && count >= 2 && count <= 4;
-    g.projected_component = uint8_t(g.projected ? count - 1 : 3);
+    // Without a count the divisor is the coordinate set's last one, which the vertex stage
+    // moves to w.
+    g.projected = (flags & D3DTTFF_PROJECTED) && (count == 0 || (count >= 2 && count <= 4));
+    g.projected_component = uint8_t(g.projected && count != 0 ? count - 1 : 3);
     unpack_color(ts[D3DTSS_CONSTANT], g.constant);
     for (int k = 0; k < 4; ++k) g.bump[k] = as_float(ts[D3DTSS_BUMPENVMAT00 + k]);
     g.lum_scale = as_float(ts[D3DTSS_BUMPENVLSCALE]);
@@ -273,7 +275,8 @@ void Device::update_stage_state(DrawState& s) {
       if (sm.min > D3DTEXF_LINEAR) sm.min = D3DTEXF_LINEAR;
       if (sm.mip > D3DTEXF_LINEAR) sm.mip = D3DTEXF_LINEAR;
       if (v.levels < 2) sm.mip = D3DTEXF_NONE;
-      sm.max_level = int(std::min<DWORD>(ss[D3DSAMP_MAXMIPLEVEL], 15));
+      // Without mipmapping only the top level is sampled, whatever the most detailed level.
+      sm.max_level = sm.mip == D3DTEXF_NONE ? 0 : int(std::min<DWORD>(ss[D3DSAMP_MAXMIPLEVEL], 15));
       sm.lod_bias = as_float(ss[D3DSAMP_MIPMAPLODBIAS]);
       if (!std::isfinite(sm.lod_bias)) sm.lod_bias = 0.0f;
       unpack_color(ss[D3DSAMP_BORDERCOLOR], sm.border);
@@ -371,7 +374,7 @@ void Device::capture_textures(DrawState& s) {
     Texture* tex = stage_texture_[i];
     if (!tex) continue;
     tex->update_sublevels();
-    tex->AddRef();
+    tex->hold();
     renderer_.hold(tex);
     TextureView& v = s.stage[i].texture;
     for (int l = 0; l < v.levels; ++l) {

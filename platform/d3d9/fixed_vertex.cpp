@@ -101,10 +101,13 @@ int components(const StreamElement* e) {
   }
 }
 
-// A stage's coordinates c (comps of them meaningful) through its texture transform.
-void finish_coordinates(const FixedVertexStage::Setup& setup, int st, const float c[4], int comps, float t[4]) {
-  DWORD count_flag = setup.transform_flags[st] & 0xFF;
-  if (count_flag >= D3DTTFF_COUNT1 && count_flag <= D3DTTFF_COUNT4) {
+// A stage's coordinates c (comps of them meaningful) through its texture transform, which
+// screen-space vertices do not take.
+void finish_coordinates(const FixedVertexStage::Setup& setup, int st, const float c[4], int comps, bool screen_space,
+                        float t[4]) {
+  const DWORD flags = setup.transform_flags[st];
+  const DWORD count_flag = flags & 0xFF;
+  if (!screen_space && count_flag >= D3DTTFF_COUNT1 && count_flag <= D3DTTFF_COUNT4) {
     // The coordinate enters as four components: the one after the last present is 1.
     float in4[4] = {0, 0, 0, 0};
     for (int j = 0; j < comps && j < 4; ++j) in4[j] = c[j];
@@ -114,6 +117,9 @@ void finish_coordinates(const FixedVertexStage::Setup& setup, int st, const floa
     for (int j = 0; j < 4; ++j) t[j] = j < int(count_flag) ? r[j] : (j == 3 ? 1.0f : 0.0f);
   } else {
     std::memcpy(t, c, 16);
+    // Projected without a count divides by the last coordinate the vertex has: the
+    // rasterizer divides by w.
+    if ((flags & D3DTTFF_PROJECTED) && count_flag == 0 && comps >= 1 && comps <= 4) t[3] = c[comps - 1];
   }
 }
 
@@ -140,7 +146,7 @@ void process_pretransformed(const FixedVertexStage::Setup& s, const StreamElemen
     for (int u = 0; u < n_used; ++u) {
       float c[4] = {0, 0, 0, 1};
       if (used[u].element) fetch(*used[u].element, vi, c);
-      finish_coordinates(s, used[u].stage, c, used[u].comps, o.tex[used[u].stage]);
+      finish_coordinates(s, used[u].stage, c, used[u].comps, true, o.tex[used[u].stage]);
     }
   };
   // Float positions and byte colours of vertices all inside their streams: read straight
@@ -428,7 +434,7 @@ void FixedVertexStage::process(const VertexInput& in, uint32_t first, uint32_t c
           }
         }
       }
-      finish_coordinates(s, st, c, comps, t);
+      finish_coordinates(s, st, c, comps, false, t);
     }
   }
 }

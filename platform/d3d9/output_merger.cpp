@@ -87,7 +87,7 @@ void encode_srgb(v8f* rgba) {
   for (int c = 0; c < 3; ++c) {
     float v[kLanes];
     store8(v, rgba[c]);
-    for (float& x : v) x = x <= 0.0031308f ? x * 12.92f : 1.055f * powf(x, 1.0f / 2.4f) - 0.055f;
+    for (float& x : v) x = srgb_from_linear(x);
     rgba[c] = load8(v);
   }
 }
@@ -181,6 +181,17 @@ QV_LANE_INLINE v8u blend_lanes(const DrawState& s, const v8f* src, v8u d, bool s
 }
 
 }  // namespace
+
+float srgb_from_linear(float x) { return x <= 0.0031308f ? x * 12.92f : 1.055f * powf(x, 1.0f / 2.4f) - 0.055f; }
+
+D3DCOLOR srgb_encoded(D3DCOLOR color) {
+  D3DCOLOR out = color & 0xFF000000u;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    float x = srgb_from_linear(float((color >> shift) & 0xFFu) * (1.0f / 255.0f));
+    out |= DWORD(std::min(1.0f, std::max(0.0f, x)) * 255.0f + 0.5f) << shift;
+  }
+  return out;
+}
 
 MergeContext::MergeContext(const DrawState& state, Surface* color, Surface* depth, bool ccw)
     : s_(state), color_(color), depth_(depth), samples_(color->samples) {

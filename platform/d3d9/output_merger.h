@@ -9,6 +9,11 @@ namespace platform::d3d9 {
 
 class Surface;
 
+// Linear 0..1 to sRGB, as written with D3DRS_SRGBWRITEENABLE; a colour's red, green and blue
+// encoded so (alpha unchanged, 8-bit results rounded to nearest).
+float srgb_from_linear(float x);
+D3DCOLOR srgb_encoded(D3DCOLOR color);
+
 class MergeContext {
  public:
   MergeContext(const DrawState& state, Surface* color, Surface* depth, bool ccw);

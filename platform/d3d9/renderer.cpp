@@ -184,7 +184,7 @@ DrawState& Renderer::new_state() {
   return *b.states[b.used_states++];
 }
 
-void Renderer::hold(IUnknown* object) { batches_[recording_].held.push_back(object); }
+void Renderer::hold(Lifetime* object) { batches_[recording_].held.push_back(object); }
 
 std::vector<uint32_t>& Renderer::new_copy() {
   Batch& b = batches_[recording_];
@@ -194,9 +194,9 @@ std::vector<uint32_t>& Renderer::new_copy() {
 
 void Renderer::recycle(Batch& b) {
   // Taken out first: a release may end an object whose teardown reaches the renderer.
-  std::vector<IUnknown*> held;
+  std::vector<Lifetime*> held;
   held.swap(b.held);
-  for (IUnknown* o : held) o->Release();
+  for (Lifetime* o : held) o->drop();
   held.clear();
   if (b.held.empty()) b.held.swap(held);  // keeps the storage
   // Texture copies are as large as a target: keep their memory for one batch only.

@@ -18,6 +18,8 @@
 
 namespace platform::d3d9 {
 
+class Lifetime;
+
 // A vertex after projection: fixed-point screen position plus what is interpolated.
 struct ScreenVertex {
   int32_t X, Y;  // 1/256 pixel
@@ -102,8 +104,8 @@ class Renderer {
   // A draw state owned by the recording batch, alive until the batch has been drawn. It
   // holds whatever an earlier batch left in it: the caller assigns it whole.
   DrawState& new_state();
-  // Keeps a reference (taken by the caller) until the recording batch has been drawn.
-  void hold(IUnknown* object);
+  // Keeps a hold (taken by the caller) until the recording batch has been drawn.
+  void hold(Lifetime* object);
   // Storage for a copy of texture content, alive as long as the recording batch.
   std::vector<uint32_t>& new_copy();
   // A draw with a state of the recording batch.
@@ -130,7 +132,7 @@ class Renderer {
     // Pools reused from batch to batch: states and texture copies, the first used_* in use.
     std::vector<std::unique_ptr<DrawState>> states;
     std::deque<std::vector<uint32_t>> copies;
-    std::vector<IUnknown*> held;
+    std::vector<Lifetime*> held;
     size_t used_records = 0, used_states = 0, used_copies = 0;
     size_t entries = 0;
     bool pending = false;

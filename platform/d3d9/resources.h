@@ -37,24 +37,44 @@ inline HRESULT query_unknown(IUnknown* self, REFIID riid, void** object) {
   return E_NOINTERFACE;
 }
 
+// What keeps an object alive: the count that AddRef and Release report, and the device's
+// own holds (bindings, draws in flight), which stay out of that count as in the runtime.
+class Lifetime {
+ public:
+  void hold() { ++holds_; }
+  void drop() {
+    if (--holds_ == 0 && count_ == 0) destroy();
+  }
+
+ protected:
+  virtual ~Lifetime() = default;
+  virtual void destroy() = 0;
+  ULONG add_ref() { return ++count_; }
+  ULONG release() {
+    ULONG n = --count_;
+    if (n == 0 && holds_ == 0) destroy();
+    return n;
+  }
+
+ private:
+  std::atomic<ULONG> count_{1};
+  std::atomic<ULONG> holds_{0};
+};
+
 // Reference counting and the link to the owning device, shared by every object type.
 template <class Interface>
-class Object : public Interface {
+class Object : public Interface, public Lifetime {
  public:
   explicit Object(Link link) : link_(std::move(link)) {}
   HRESULT QueryInterface(REFIID riid, void** object) override { return query_unknown(this, riid, object); }
-  ULONG AddRef() override { return ++count_; }
-  ULONG Release() override {
-    ULONG n = --count_;
-    if (n == 0) delete this;
-    return n;
-  }
+  ULONG AddRef() override { return add_ref(); }
+  ULONG Release() override { return release(); }
   Device* device() const { return link_->device; }
 
  protected:
   ~Object() override = default;
+  void destroy() override { delete this; }
   Link link_;
-  std::atomic<ULONG> count_{1};
 };
 
 class Texture;

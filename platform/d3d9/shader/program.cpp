@@ -174,10 +174,11 @@ struct Machine {
 
   QV_SHADER_INLINE void write(const Destination& d, const Lanes4& r) {
     if (d.address) {
-      // a0.x takes the value rounded to the nearest integer; far out-of-range values are
-      // pinned so that every relative read lands outside the constants.
+      // vs_1_1's mov into a0.x takes the floor of the value (as the runtime and drivers
+      // do; only the later mova rounds); far out-of-range values are pinned so that every
+      // relative read lands outside the constants.
       for (int l = 0; l < kLanes; ++l) {
-        float v = floorf(r.c[0][l] + 0.5f);
+        float v = floorf(r.c[0][l]);
         a0[l] = v >= -65536.0f && v <= 65536.0f ? int32_t(v) : -65536;
       }
       return;

@@ -94,7 +94,7 @@ void ShaderVertexStage::process(const VertexInput& input, uint32_t first, uint32
       else
         scatter_default(0, 0, 0, 1, n, v, offset);
     }
-    for (int l = 0; l < n; ++l) v[l].fog = info.writes_fog ? io.fog[l] : 1.0f;
+    for (int l = 0; l < n; ++l) v[l].fog = info.writes_fog ? io.fog[l] : 0.0f;
   }
 }
 

@@ -1,6 +1,7 @@
 // Validation and translation of Direct3D 9 shader token streams into the internal form.
 // Every read is bounded by the caller's token count; anything the model does not allow is
 // refused with a message naming the token offset.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -644,6 +645,8 @@ class Translator {
       bind_constants(&s[i]);
     }
 
+    if (!within_read_ports(src_tokens, srcs, coissue)) return false;
+
     if (model_ & PS1X) {
       if (coissue) {
         if (texture) return fail("texture instructions cannot be co-issued");
@@ -657,6 +660,36 @@ class Translator {
     if (model_ == VS11) return arithmetic(info.opcode, d, s, sref, dref);
     if (model_ == PS20) return ps20_instruction(info, control, d, dref, s, sref);
     return ps1_instruction(info, coissue, d, dref, s, sref);
+  }
+
+  // Different registers of one type that one instruction may read (its read ports); a
+  // co-issued pair of ps_1_x reads at most three of a type between them.
+  int read_ports(uint32_t type) const {
+    if (model_ == VS11) return type == kTemp ? 3 : 1;
+    switch (type) {
+      case kConst: return 2;
+      case kTemp: return model_ == PS14 ? 3 : 2;
+      case kTexture: return model_ == PS11 ? 2 : model_ == PS14 ? 1 : 3;
+      default: return 2;  // colours
+    }
+  }
+
+  bool within_read_ports(const uint32_t* src_tokens, int srcs, bool coissue) {
+    if (!(model_ & (VS11 | PS1X))) return true;
+    if (!coissue) read_set_.clear();
+    for (int i = 0; i < srcs; ++i) {
+      // A relative read c[a0.x + n] takes a port of its own.
+      const uint32_t key = src_tokens[i] & (kTypeMask | kTypeMask2 | kRegisterNumberMask | kRelative);
+      if (std::find(read_set_.begin(), read_set_.end(), key) == read_set_.end()) read_set_.push_back(key);
+    }
+    for (uint32_t key : read_set_) {
+      const uint32_t type = register_type(key);
+      const int used = int(std::count_if(read_set_.begin(), read_set_.end(),
+                                         [&](uint32_t k) { return register_type(k) == type; }));
+      const int limit = coissue ? 3 : read_ports(type);
+      if (used > limit) return fail("more than %d different registers of type %u read by one instruction", limit, type);
+    }
+    return true;
   }
 
   // Arithmetic shared by the models; the caller has checked that the model has it.
@@ -1072,6 +1105,7 @@ class Translator {
   bool bem_seen_ = false;
   bool coissue_allowed_ = false;
   uint8_t coissue_first_mask_ = 0;
+  std::vector<uint32_t> read_set_;  // registers read by the instruction (and its co-issued partner)
   size_t coissue_first_index_ = 0;
   uint32_t textures_written_ = 0;
   int pad_count_ = 0, pad_rows_ = 0;

@@ -203,7 +203,7 @@ TEST(Present, ShowsTheResolvedBackBufferAndKeepsIt) {
   EXPECT_EQ(d.pixels(), std::vector<uint32_t>(8, 0xFF102030));
 }
 
-TEST(ReferenceCounts, GettersAddRefAndBindingsHoldReferences) {
+TEST(ReferenceCounts, GettersAndTargetsAddRefTextureBindingsDoNot) {
   TestDevice d;
   IDirect3DSurface9* bb = nullptr;
   ASSERT_EQ(d->GetRenderTarget(0, &bb), D3D_OK);
@@ -231,9 +231,9 @@ TEST(ReferenceCounts, GettersAddRefAndBindingsHoldReferences) {
   tex->Release();
   EXPECT_EQ(bb->AddRef(), base + 1);
   bb->Release();
-  // SetTexture holds one too.
+  // SetTexture keeps it without a reference of its own.
   d->SetTexture(0, tex);
-  EXPECT_EQ(tex->AddRef(), 4u);
+  EXPECT_EQ(tex->AddRef(), 3u);
   tex->Release();
   d->SetTexture(0, nullptr);
   EXPECT_EQ(level->Release(), 1u);

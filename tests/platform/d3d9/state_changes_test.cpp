@@ -271,7 +271,7 @@ const Case kCases[] = {
      [](IDirect3DDevice9* d, const Objects&) {
        d->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
      },
-     true},
+     false},  // screen-space vertices take no texture transform
     // Sampler states.
     {"filter", nullptr,
      [](IDirect3DDevice9* d, const Objects&) { d->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR); }, true},
@@ -304,7 +304,7 @@ const Case kCases[] = {
        D3DMATRIX m = matrix(0.5f, 1.5f, 0.125f, 0);
        d->SetTransform(D3DTS_TEXTURE0, &m);
      },
-     true},
+     false},
     // Textures.
     {"texture", nullptr, [](IDirect3DDevice9* d, const Objects& o) { d->SetTexture(0, o.stripes); }, true},
     {"no texture", nullptr, [](IDirect3DDevice9* d, const Objects&) { d->SetTexture(0, nullptr); }, true},

@@ -502,7 +502,7 @@ TEST(RenderTargetTexture, ObjectsReleasedWhileTheirDrawsAreQueuedStayValid) {
   d->SetTexture(0, t);
   draw_rect(d.get(), 0, 0, 8, 8, 0, 0, 1, 1);
   d->SetTexture(0, nullptr);
-  EXPECT_EQ(t->Release(), 1u);  // the queued draw still holds it
+  EXPECT_EQ(t->Release(), 0u);  // the queued draw holds it without showing in the count
   EXPECT_EQ(d.pixels()[0], 0xFF123456u);
   // A render target released by the caller while its clear is queued.
   IDirect3DTexture9* rt = nullptr;

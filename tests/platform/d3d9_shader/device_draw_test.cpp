@@ -298,7 +298,8 @@ TEST(DeviceShaders, DeclaredInputsMatchTheFvfByUsage) {
   // (0, 0, 0, 1); the two-component texture coordinate reads (u, v, 0, 1).
   IDirect3DVertexShader9* vs = vertex_shader(d.get(),
                                              "vs_1_1\ndcl_color v0\ndcl_normal v2\ndcl_texcoord v5\n"
-                                             "dcl_position v7\nmov oPos, v7\nmul r0, v0, v2.w\nadd oD0, r0, v5.z\n");
+                                             "dcl_position v7\nmov oPos, v7\nmov r1, v2\nmul r0, v0, r1.w\nmov r1, v5\n"
+                                             "add oD0, r0, r1.z\n");
   d->SetVertexShader(vs);
   draw_square(d.get(), 0xFF8040C0);
   d->EndScene();

@@ -30,7 +30,9 @@ Constants vertex_constants() {
 }
 
 Vec4 run_case(const std::string& body, Constants& k) {
-  std::string text = "vs_1_1\ndcl_position v0\ndcl_texcoord v1\n" + body + "\nmov oT0, r0\n";
+  // r9 holds v1 for the cases that read two inputs: one instruction reads one input register.
+  const std::string copy = body.find("r9") != std::string::npos ? "mov r9, v1\n" : "";
+  std::string text = "vs_1_1\ndcl_position v0\ndcl_texcoord v1\n" + copy + body + "\nmov oT0, r0\n";
   std::string error;
   auto program = build(text, shader::Kind::Vertex, &error);
   EXPECT_TRUE(program) << body << ": " << error;
@@ -44,16 +46,16 @@ Vec4 run_case(const std::string& body, Constants& k) {
 
 TEST(VertexProgram, EveryInstructionByTable) {
   const VertexCase cases[] = {
-      {"add r0, v0, v1", {1.5f, 2, 2, 2.5f}},
-      {"sub r0, v0, v1", {0.5f, -6, 4, -1.5f}},
-      {"mul r0, v0, v1", {0.5f, -8, -3, 1}},
-      {"mad r0, v0, v1, c4", {2.5f, -7.75f, -3.5f, 9}},
-      {"dp3 r0, v0, v1", {-10.5f, -10.5f, -10.5f, -10.5f}},
-      {"dp4 r0, v0, v1", {-9.5f, -9.5f, -9.5f, -9.5f}},
-      {"min r0, v0, v1", {0.5f, -2, -1, 0.5f}},
-      {"max r0, v0, v1", {1, 4, 3, 2}},
-      {"slt r0, v0, v1", {0, 1, 0, 1}},
-      {"sge r0, v0, v1", {1, 0, 1, 0}},
+      {"add r0, v0, r9", {1.5f, 2, 2, 2.5f}},
+      {"sub r0, v0, r9", {0.5f, -6, 4, -1.5f}},
+      {"mul r0, v0, r9", {0.5f, -8, -3, 1}},
+      {"mad r0, v0, r9, c4", {2.5f, -7.75f, -3.5f, 9}},
+      {"dp3 r0, v0, r9", {-10.5f, -10.5f, -10.5f, -10.5f}},
+      {"dp4 r0, v0, r9", {-9.5f, -9.5f, -9.5f, -9.5f}},
+      {"min r0, v0, r9", {0.5f, -2, -1, 0.5f}},
+      {"max r0, v0, r9", {1, 4, 3, 2}},
+      {"slt r0, v0, r9", {0, 1, 0, 1}},
+      {"sge r0, v0, r9", {1, 0, 1, 0}},
       {"sge r0, v0, v0", {1, 1, 1, 1}},
       {"slt r0, v0, v0", {0, 0, 0, 0}},
       {"rcp r0, c5.z", {0.25f, 0.25f, 0.25f, 0.25f}},
@@ -71,7 +73,7 @@ TEST(VertexProgram, EveryInstructionByTable) {
       {"logp r0, c6.y", {3, 1.5f, log2f(12), 1}},
       {"lit r0, c7", {1, 0.5f, 0.0625f, 1}},
       {"lit r0, c8", {1, 0, 0, 1}},
-      {"dst r0, v0, v1", {1, -8, 3, 2}},
+      {"dst r0, v0, r9", {1, -8, 3, 2}},
       {"frc r0.xy, c9", {0.25f, 0.75f, 0, 0}},
       {"m4x4 r0, v0, c0", {8, -2, 3, 18}},
       {"m4x3 r0, v0, c0", {8, -2, 3, 0}},
@@ -82,10 +84,12 @@ TEST(VertexProgram, EveryInstructionByTable) {
       {"mov r0.xz, v1.y", {4, 0, 4, 0}},
       {"mov r1, v1\nmov r0.yw, -r1.xxzz", {0, -0.5f, 0, 1}},
       {"nop\nmov r0, v0", {1, -2, 3, 0.5f}},
-      // Relative addressing: a0.x takes the nearest integer.
+      // Relative addressing: a0.x takes the floor of the value, halves and negative values too.
       {"mov a0.x, c4.y\nmov r0, c[a0.x + 4]", {2, 0.25f, -0.5f, 8}},
-      {"mov a0.x, c6.x\nmov r0, c[a0.x + 1]", {2, 0.25f, -0.5f, 8}},
-      {"mov a0.x, -c6.x\nmov r0, c[a0.x + 3]", {0, 1, 0, 0}},
+      {"mov a0.x, c6.x\nmov r0, c[a0.x + 1]", {5, 6, 7, 8}},
+      {"mov a0.x, -c6.x\nmov r0, c[a0.x + 3]", {1, 2, 3, 4}},
+      {"mov a0.x, c9.y\nmov r0, c[a0.x + 2]", {0, 1, 0, 0}},
+      {"mov a0.x, c9.x\nmov r0, c[a0.x + 1]", {5, 6, 7, 8}},
       {"mov a0.x, -c6.x\nmov r0, c[1 + a0.x]", {0, 0, 0, 0}},
       {"mov a0.x, c10.x\nmov r0, c[a0.x]", {0, 0, 0, 0}},
       {"mov a0.x, c4.x\nm4x4 r0, v0, c[a0.x + 0]", {3, 18, 4, 18}},
