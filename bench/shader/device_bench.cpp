@@ -172,8 +172,8 @@ void BM_Vs11DeviceStage(benchmark::State& state) {
   std::vector<DWORD> tokens = assemble(
       "vs_1_1\ndcl_position v0\ndcl_normal v1\ndcl_texcoord v2\n"
       "m4x4 oPos, v0, c0\nm3x3 r0.xyz, v1, c4\ndp3 r1.x, r0, r0\nrsq r1.x, r1.x\nmul r0, r0, r1.x\n"
-      "dp3 r2.x, r0, c8\ndp3 r2.y, r0, c9\nmov r2.w, c10.w\nlit r3, r2\nmad r4, r3.y, c11, c12\n"
-      "mad oD0, r3.z, c13, r4\nmov oD1, c14\nmad r5, v2, c15, c16\nmov oT0, r5\nm4x4 r6, v0, c20\n"
+      "dp3 r2.x, r0, c8\ndp3 r2.y, r0, c9\nmov r2.w, c10.w\nlit r3, r2\nmov r8, c12\nmad r4, r3.y, c11, r8\n"
+      "mad oD0, r3.z, c13, r4\nmov oD1, c14\nmov r8, c16\nmad r5, v2, c15, r8\nmov oT0, r5\nm4x4 r6, v0, c20\n"
       "rcp r6.w, r6.w\nmul oT1, r6, r6.w\ndp4 r7.x, v0, c17\nmax r7.x, r7.x, c10.x\nmov oFog, r7.x\n");
   shader::CreateResult created = shader::create_program(shader::Kind::Vertex, tokens.data(), tokens.size());
   if (!created.program) std::abort();

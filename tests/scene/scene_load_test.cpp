@@ -23,7 +23,8 @@ const char* const kShadedVertexShader =
     "mul r0.xyz, r0, r1.x\n"
     "dp3 r1.x, r0, c8\n"
     "max r1.x, r1.x, c9.x\n"
-    "mad oD0, r1.xxxx, c10, c11\n";
+    "mov r2, c11\n"  // one constant register per vs_1_1 instruction
+    "mad oD0, r1.xxxx, c10, r2\n";
 
 MaterialSpec shaded_material(float r, float g, float b) {
   MaterialSpec m;
