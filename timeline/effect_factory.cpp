@@ -4,6 +4,7 @@
 
 #include "pack/pack_alloc.h"
 #include "pack/pack_error.h"
+#include "timeline/drawing_effects.h"
 #include "timeline/state_effects.h"
 
 namespace {
@@ -41,10 +42,20 @@ constexpr uint32_t kGridTypes[] = {1, 21, 20}, kGridStreams[] = {246, 246, 246};
 constexpr uint32_t kMusicGroupTypes[] = {31};
 
 static_assert(block_width(kListInstanceTypes) == sizeof(ListInstanceParams));
+static_assert(block_width(kSceneTypes) == sizeof(SceneParams));
+static_assert(block_width(kSpriteTypes) == sizeof(SpriteParams));
+static_assert(block_width(kQuadTypes) == sizeof(ShadowedQuadParams));
+static_assert(block_width(kSunburstTypes) == sizeof(SunburstParams));
+static_assert(block_width(kGridTypes) == sizeof(GridPassParams));
+static_assert(block_width(kCameraTypes) == sizeof(CameraParams));
+static_assert(block_width(kLightTypes) == sizeof(LightParams));
 static_assert(block_width(kClearTypes) == sizeof(ClearParams));
+static_assert(block_width(kTargetTypes) == sizeof(RenderTargetParams));
 static_assert(block_width(kViewportTypes) == sizeof(ViewportParams));
 static_assert(block_width(kPlaceholderTypes) == sizeof(PlaceholderGroupParams));
 static_assert(block_width(kMusicGroupTypes) == sizeof(MusicGroupParams));
+static_assert(block_width(kShaderVectorTypes) == sizeof(ShaderVectorParams));
+static_assert(block_width(kTextureSlotTypes) == sizeof(TextureSlotParams));
 
 template <typename T>
 Effect* construct(void* memory) {
@@ -55,19 +66,19 @@ Effect* construct(void* memory) {
   EffectTypeInfo { code, block_width(types), sizeof(types) / 4, types, streams, construct<Class>, sizeof(Class) }
 constexpr EffectTypeInfo kEffectTypes[] = {
     QV_EFFECT(2, ListInstanceEffect, kListInstanceTypes, kListInstanceStreams),
-    QV_EFFECT(3, Effect, kSceneTypes, kSceneStreams),
-    QV_EFFECT(4, Effect, kCameraTypes, kCameraStreams),
-    QV_EFFECT(5, Effect, kLightTypes, kLightStreams),
+    QV_EFFECT(3, SceneEffect, kSceneTypes, kSceneStreams),
+    QV_EFFECT(4, CameraEffect, kCameraTypes, kCameraStreams),
+    QV_EFFECT(5, LightEffect, kLightTypes, kLightStreams),
     QV_EFFECT(6, ClearEffect, kClearTypes, kClearStreams),
-    QV_EFFECT(7, Effect, kTargetTypes, kTargetStreams),
+    QV_EFFECT(7, RenderTargetEffect, kTargetTypes, kTargetStreams),
     QV_EFFECT(8, ViewportEffect, kViewportTypes, kViewportStreams),
-    QV_EFFECT(9, Effect, kSpriteTypes, kSpriteStreams),
+    QV_EFFECT(9, SpriteEffect, kSpriteTypes, kSpriteStreams),
     QV_EFFECT(10, PlaceholderGroupEffect, kPlaceholderTypes, kGroupStreams),
-    QV_EFFECT(43, Effect, kShaderVectorTypes, kShaderVectorStreams),
-    QV_EFFECT(44, Effect, kTextureSlotTypes, kTextureSlotStreams),
-    QV_EFFECT(45, Effect, kQuadTypes, kQuadStreams),
-    QV_EFFECT(46, Effect, kSunburstTypes, kSunburstStreams),
-    QV_EFFECT(47, Effect, kGridTypes, kGridStreams),
+    QV_EFFECT(43, ShaderVectorEffect, kShaderVectorTypes, kShaderVectorStreams),
+    QV_EFFECT(44, TextureSlotEffect, kTextureSlotTypes, kTextureSlotStreams),
+    QV_EFFECT(45, ShadowedQuadEffect, kQuadTypes, kQuadStreams),
+    QV_EFFECT(46, SunburstEffect, kSunburstTypes, kSunburstStreams),
+    QV_EFFECT(47, GridPassEffect, kGridTypes, kGridStreams),
     QV_EFFECT(48, MusicGroupEffect, kMusicGroupTypes, kGroupStreams),
 };
 #undef QV_EFFECT

@@ -75,3 +75,44 @@ class Timeline {
 };
 
 }  // namespace timeline_test
+
+#include <functional>
+
+namespace timeline_test {
+
+// Runs a check of its own in render and in post-render (before its children's).
+class ProbeEffect : public Effect {
+ public:
+  using Check = std::function<void(RenderContext*)>;
+  ProbeEffect(Check on_render, Check on_post, float from = 0, float to = 1000)
+      : on_render_(std::move(on_render)), on_post_(std::move(on_post)) {
+    start = from;
+    end = to;
+  }
+  void render(RenderContext* ctx, float t, float dt) override {
+    if (on_render_) on_render_(ctx);
+    Effect::render(ctx, t, dt);
+  }
+  void post_render(RenderContext* ctx, float t, float dt) override {
+    if (on_post_) on_post_(ctx);
+    Effect::post_render(ctx, t, dt);
+  }
+
+ private:
+  Check on_render_, on_post_;
+};
+
+// An effect of class T over a block, as loading leaves it.
+template <typename T, typename Block>
+T* make_effect(Timeline& tl, const Block& block, float from = 0, float to = 1000, Effect* parent = nullptr) {
+  T* e = tl.make<T>();
+  e->start = from;
+  e->end = to;
+  e->param_bytes = sizeof(Block);
+  std::memcpy(e->base_params, &block, sizeof block);
+  std::memcpy(e->params, &block, sizeof block);
+  if (parent) adopt(parent, e);
+  return e;
+}
+
+}  // namespace timeline_test
