@@ -86,6 +86,7 @@ void SceneEffect::render(RenderContext* ctx, float t, float dt) {
     Matrix4 world;
     world.compose_euler(p.rotation, p.scale, p.position);
     ctx->scene_value = p.scene_value;
+    p.scene->render(ctx, world);
   }
   Effect::render(ctx, t, dt);
 }

@@ -17,7 +17,7 @@
 #include "render/render_context.h"
 #include "render/texture.h"
 #include "tests/platform/d3d9/d3d9_test_util.h"
-#include "tests/support/png_file.h"
+#include "tests/support/golden_image.h"
 #include "tests/timeline/timeline_test_support.h"
 
 class EffectFrame : public ::testing::Test {
@@ -84,29 +84,10 @@ class EffectFrame : public ::testing::Test {
   }
   uint32_t pixel(uint32_t x, uint32_t y) const { return frame()[y * kSize + x]; }
 
-  // The frame against golden/NAME.png beside the tests; what was drawn goes to the build
-  // folder when they differ (or when there is no golden yet).
+  // The frame against golden/NAME.png beside the tests.
   void expect_golden(const std::string& name) const {
-    const std::vector<uint32_t> got = frame();
-    const std::string golden = std::string(QV_SOURCE_DIR) + "/tests/timeline/golden/" + name + ".png";
-    const std::string actual = std::string(QV_BINARY_DIR) + "/timeline_" + name + "_actual.png";
-    std::vector<uint32_t> want;
-    int w = 0, h = 0;
-    if (!read_png(golden, &want, &w, &h)) {
-      write_png(actual, got, kSize, kSize);
-      ADD_FAILURE() << "no golden " << golden << "; the frame is in " << actual;
-      return;
-    }
-    ASSERT_EQ(w, static_cast<int>(kSize));
-    ASSERT_EQ(h, static_cast<int>(kSize));
-    for (size_t i = 0; i < got.size(); ++i) {
-      if (got[i] != want[i]) {
-        write_png(actual, got, kSize, kSize);
-        ADD_FAILURE() << name << ": pixel (" << i % kSize << ", " << i / kSize << ") is " << std::hex << got[i]
-                      << ", golden " << want[i] << "; the frame is in " << actual;
-        return;
-      }
-    }
+    expect_golden_image(frame(), kSize, kSize, std::string(QV_SOURCE_DIR) + "/tests/timeline/golden/" + name + ".png",
+                        std::string(QV_BINARY_DIR) + "/timeline_" + name + "_actual.png");
   }
 
   std::unique_ptr<d3d9_test::TestDevice> device_;
