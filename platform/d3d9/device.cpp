@@ -430,6 +430,12 @@ HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL 
   *out = nullptr;
   if (shared || length == 0) return D3DERR_INVALIDCALL;
   if (pool != D3DPOOL_DEFAULT && pool != D3DPOOL_MANAGED && pool != D3DPOOL_SYSTEMMEM) return D3DERR_INVALIDCALL;
+  if (vertex_buffers_to_skip_ > 0) {
+    --vertex_buffers_to_skip_;
+  } else if (vertex_buffers_to_fail_ > 0) {
+    --vertex_buffers_to_fail_;
+    return D3DERR_OUTOFVIDEOMEMORY;
+  }
   if (fvf != 0) {
     FvfLayout layout;
     if (!describe_fvf(fvf, &layout)) return D3DERR_INVALIDCALL;

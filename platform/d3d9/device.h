@@ -53,6 +53,11 @@ class Device final : public IDirect3DDevice9 {
   void keep_presented_frames(bool keep) { keep_presented_frames_ = keep; }
   // Test hook: rebuild the whole draw state at every draw instead of what changed.
   void rebuild_state_every_draw(bool rebuild) { rebuild_every_draw_ = rebuild; }
+  // Test hook: after `skip` more vertex buffers, the next `count` creations fail.
+  void fail_vertex_buffers(unsigned skip, unsigned count) {
+    vertex_buffers_to_skip_ = skip;
+    vertex_buffers_to_fail_ = count;
+  }
 
   // IUnknown
   HRESULT QueryInterface(REFIID riid, void** object) override;
@@ -216,6 +221,7 @@ class Device final : public IDirect3DDevice9 {
   std::vector<uint8_t> screen_ok_;              // draw scratch: screen vertex usable
   std::vector<uint32_t> last_frame_;
   bool keep_presented_frames_ = false;
+  unsigned vertex_buffers_to_skip_ = 0, vertex_buffers_to_fail_ = 0;
 };
 
 }  // namespace platform::d3d9

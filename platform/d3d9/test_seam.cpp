@@ -60,6 +60,10 @@ void keep_presented_frames(IDirect3DDevice9* device, bool keep) {
   static_cast<Device*>(device)->keep_presented_frames(keep);
 }
 
+void fail_vertex_buffers(IDirect3DDevice9* device, unsigned skip, unsigned count) {
+  static_cast<Device*>(device)->fail_vertex_buffers(skip, count);
+}
+
 void rebuild_state_every_draw(IDirect3DDevice9* device, bool rebuild) {
   static_cast<Device*>(device)->rebuild_state_every_draw(rebuild);
 }

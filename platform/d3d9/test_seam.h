@@ -33,6 +33,9 @@ void keep_presented_frames(IDirect3DDevice9* device, bool keep);
 // Rebuilds the whole draw state at every draw instead of only what the state changes since
 // the last draw touched: the reference for tests of that tracking.
 void rebuild_state_every_draw(IDirect3DDevice9* device, bool rebuild);
+// After `skip` more successful CreateVertexBuffer calls, the next `count` fail with
+// D3DERR_OUTOFVIDEOMEMORY, as a device out of memory would.
+void fail_vertex_buffers(IDirect3DDevice9* device, unsigned skip, unsigned count);
 // Worker threads the device draws with.
 unsigned worker_threads(IDirect3DDevice9* device);
 
