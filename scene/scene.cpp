@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "lightbake/light_baker.h"
 #include "pack/data_pack.h"
 #include "pack/pack_alloc.h"
 #include "pack/pack_error.h"
@@ -94,6 +95,10 @@ void Scene::load() {
   light_grid.allocate(env->grid_count[0], env->grid_count[1], env->grid_count[2]);
   light_grid.centre = env->grid_centre;
   light_grid.half_size = env->grid_half_size;
+  // A sky that is not a plain texture (a render target's) cannot be read: the sky is white.
+  LightBaker baker;
+  baker.bake(instances, instance_count, env->samples, env->radius, env->resolution, env->centre,
+             dynamic_cast<Texture*>(env->sky.get()), env->intensity, env->contrast, &light_grid);
 }
 
 void Scene::link() {
