@@ -1,6 +1,7 @@
 #include "tools/packwriter/production_source.h"
 
 #include "tools/packwriter/render_source.h"
+#include "tools/packwriter/scene_source.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -70,10 +71,22 @@ std::vector<uint8_t> read_file(const std::string& path) {
 
 }  // namespace
 
+std::vector<Value> parse_fields(const std::string& body) {
+  std::vector<Value> fields;
+  if (body.find_first_not_of(" \t") == std::string::npos) return fields;
+  for (const std::string& field : split(body, '|')) {
+    Value v;
+    for (const std::string& w : tokens(field)) v.words.push_back(to_word(w));
+    fields.push_back(v);
+  }
+  return fields;
+}
+
 ProductionSpec parse_production(const std::string& source, const std::map<std::string, std::string>& variables) {
   ProductionSpec p;
   std::vector<EffectSpec>* effects = &p.main_timeline;
   RenderSource render;
+  SceneSource scenes;
   std::istringstream in(source);
   std::string line;
   int number = 0;
@@ -110,13 +123,7 @@ ProductionSpec parse_production(const std::string& source, const std::map<std::s
         e.start = to_float(t[2]);
         e.end = to_float(t[3]);
         if (t.size() == 6) e.parent = to_uint(t[5]);
-        if (!body.empty()) {
-          for (const std::string& field : split(body, '|')) {
-            Value v;
-            for (const std::string& w : tokens(field)) v.words.push_back(to_word(w));
-            e.params.push_back(v);
-          }
-        }
+        if (!body.empty()) e.params = parse_fields(body);
         effects->push_back(std::move(e));
       } else if (what == "track" && t.size() == 4) {
         if (effects->empty()) throw LineError("a track before any effect");
@@ -136,7 +143,7 @@ ProductionSpec parse_production(const std::string& source, const std::map<std::s
         if (effects->empty()) throw LineError("a modulator before any effect");
         effects->back().modulators.push_back(ModulatorSpec{to_uint(t[1]), to_uint(t[2]), to_float(t[3]),
                                                            to_float(t[4]), to_uint(t[5]), to_uint(t[6])});
-      } else if (!render.line(t, body, p)) {
+      } else if (!render.line(t, body, p) && !scenes.line(t, body, p)) {
         throw LineError("unknown line");
       }
     } catch (const std::exception& error) {

@@ -10,6 +10,7 @@
 //   modulator MASK SEED PERSISTENCE FREQUENCY OCTAVES OFFSET
 //   and the renderer's records (render_source.h): render_target, stored_texture,
 //   vertex_shader, pixel_shader, material, surface
+//   and the scenes' records (scene_source.h): scene, object, mesh, modifier, submesh
 //
 // A field is its words separated by blanks: a number with a point or an exponent is a
 // float, anything else an integer (0x for hex). Tracks and modulators belong to the
@@ -18,10 +19,14 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tools/packwriter/pack_writer.h"
 
 namespace packwriter {
+
+// The fields of a line's body: values separated by |, each its words.
+std::vector<Value> parse_fields(const std::string& body);
 
 // Throws std::runtime_error naming the line on a malformed source.
 ProductionSpec parse_production(const std::string& source, const std::map<std::string, std::string>& variables);
