@@ -3,6 +3,7 @@
 #include <new>
 
 #include "lightbake/light_baker.h"
+#include "modeling/scratch.h"
 #include "pack/data_pack.h"
 #include "pack/pack_alloc.h"
 #include "pack/pack_error.h"
@@ -15,40 +16,43 @@ constexpr uint32_t kStreams[] = {96, 97, 87};
 
 uint32_t scene_number(const Scene* scene) { return static_cast<uint32_t>(scene - g_active_project->scenes); }
 
-// The contents on the way from a starting object down to the current one. The walks show
-// an object's content and then that content's children; a content met again on its own
-// way down would make them endless. Without repeats the way holds each registered object
-// at most once.
-struct ContentPath {
-  SceneObject* entries[OBJECT_REGISTRY_CAPACITY];
-  uint32_t depth;
+// Where a loaded object lies: its scene, its place there and its registry index.
+struct ObjectPlace {
+  uint32_t scene;
+  uint32_t index;
+  uint32_t registry_index;
 };
 
-// The scene and position of a loaded object, for messages.
-void locate(const SceneObject* object, uint32_t* scene, uint32_t* index) {
+ObjectPlace locate(const SceneObject* object) {
   const Project* p = g_active_project;
+  uint32_t registered = 0;
   for (uint32_t s = 0; s < p->scene_count; ++s) {
     const Scene& candidate = p->scenes[s];
     if (object >= candidate.objects && object < candidate.objects + candidate.object_count) {
-      *scene = s;
-      *index = static_cast<uint32_t>(object - candidate.objects);
-      return;
+      const uint32_t index = static_cast<uint32_t>(object - candidate.objects);
+      return {s, index, registered + index};
     }
+    registered += candidate.object_count;
   }
+  return {0, 0, 0};
 }
 
-void check_no_cycle(SceneObject* object, ContentPath& path) {
+// The walks show an object's content, then visit that content's children; a content met
+// again below itself would make them endless. A depth-first search over the contents
+// finds such a cycle, each content explored once.
+enum : uint8_t { NOT_MET, ON_THE_WAY, EXPLORED };
+
+void check_no_cycle(SceneObject* object, uint8_t* state) {
   SceneObject* c = object->content();
-  for (uint32_t i = 0; i < path.depth; ++i) {
-    if (path.entries[i] == c) {
-      uint32_t scene = 0, index = 0;
-      locate(object, &scene, &index);
-      pack_fail(0, "scene %u, object %u: its parents and references lead back to itself", scene, index);
-    }
+  uint8_t& s = state[locate(c).registry_index];
+  if (s == EXPLORED) return;
+  if (s == ON_THE_WAY) {
+    const ObjectPlace at = locate(object);
+    pack_fail(0, "scene %u, object %u: its parents and references lead back to itself", at.scene, at.index);
   }
-  path.entries[path.depth++] = c;
-  for (uint32_t i = 0; i < c->child_count; ++i) check_no_cycle(c->children[i], path);
-  --path.depth;
+  s = ON_THE_WAY;
+  for (uint32_t i = 0; i < c->child_count; ++i) check_no_cycle(c->children[i], state);
+  s = EXPLORED;
 }
 
 // The meshes the walk from `object` meets, counted up to just beyond `limit`.
@@ -82,11 +86,9 @@ void Scene::load() {
   link();
 
   // A cycle runs through an object of this scene: the links it added are the new ones.
-  static ContentPath path;
-  for (uint32_t i = 0; i < object_count; ++i) {
-    path.depth = 0;
-    check_no_cycle(&objects[i], path);
-  }
+  Scratch scratch;
+  uint8_t* state = scratch.take_zeroed<uint8_t>(g_active_project->object_registry_count);
+  for (uint32_t i = 0; i < object_count; ++i) check_no_cycle(&objects[i], state);
 
   instance_count = 0;
   const Environment* env = environment.get();

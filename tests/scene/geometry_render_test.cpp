@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "geometry_fixtures.h"
+#include "lightbake/light_grid.h"
 #include "render/material.h"
 #include "render/render_context.h"
 #include "render/texture.h"
@@ -136,6 +137,32 @@ TEST_F(GeometryRenderTest, DrawWritesTheContextForEverySubmesh) {
   DWORD z = 0;
   g_device->GetRenderState(D3DRS_ZENABLE, &z);
   EXPECT_EQ(z, static_cast<DWORD>(D3DZB_TRUE));
+}
+
+// A light grid in the context (nothing in the player puts one there) is sampled at the
+// geometry's centroid moved by the draw's world matrix into the ambient colours.
+TEST_F(GeometryRenderTest, ALightGridInTheContextSetsTheAmbientColours) {
+  Geometry g;
+  build(g);
+  LightGrid grid{};
+  grid.allocate(2, 1, 1);
+  grid.centre = Vector3(10, 0.5f, 0.5f);
+  grid.half_size = Vector3(1, 0.5f, 0.5f);
+  for (uint32_t f = 0; f < 6; ++f) {
+    grid.cell(0, 0, 0).colours[f] = 0xFF000000u;
+    grid.cell(1, 0, 0).colours[f] = 0xFF0000FFu;
+  }
+  ctx_.light_grid = &grid;
+  Matrix4 world;
+  world.set_identity();
+  world.m[3][0] = 10;  // the box's centroid (0.5, 0.5, 0.5) lands in the second cell
+  g.render(&ctx_, world, false);
+  for (const Vector4& c : ctx_.ambient_colours) {
+    EXPECT_EQ(c.z, 1.0f);
+    EXPECT_EQ(c.w, 1.0f);
+  }
+  ctx_.light_grid = nullptr;
+  mem_free(grid.cells);
 }
 
 // A submesh without a material (no surface in the pack) is skipped instead of drawn.
