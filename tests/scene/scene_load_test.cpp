@@ -160,6 +160,28 @@ TEST_F(SceneTest, SubmeshRecordsTakeTheirFacesInOrder) {
   EXPECT_EQ(taken.submeshes[1].face_count, taken.face_count);
 }
 
+// Kinds without a generator leave the geometry empty (10 and 12 reach a modifier's slot,
+// which finds nothing to change); such a mesh gets no buffers and draws nothing.
+TEST_F(SceneTest, PrimitiveKindsWithoutGeneratorBuildNothing) {
+  ProductionSpec spec = hierarchy_production();
+  std::vector<MeshSpec>& meshes = spec.scenes[0].meshes;
+  for (uint32_t kind : {0u, 5u, 9u, 10u, 12u, 13u}) {
+    MeshSpec m = box(1, 1);
+    m.kind = kind;
+    m.params.clear();
+    meshes.push_back(m);
+  }
+  load(spec);
+  const Scene& scene = project_->scenes[0];
+  for (uint32_t i = 5; i < scene.mesh_count; ++i) {
+    const Geometry& g = scene.meshes[i].geometry;
+    EXPECT_EQ(g.face_count, 0u) << scene.meshes[i].kind;
+    EXPECT_EQ(g.vertex_count, 0u);
+    EXPECT_EQ(g.submeshes[0].render_mesh.index_buffer, nullptr);
+  }
+  EXPECT_EQ(draw(project_->scenes[0]), draw(project_->scenes[1]));
+}
+
 TEST(SubmeshAssignment, BoxBoundsAreInsideAndNaNIsOutside) {
   Geometry g;
   const float nan = std::nanf("");
