@@ -288,6 +288,16 @@ void Device::update_stage_state(DrawState& s) {
     }
     s.stage_count = i + 1;
   }
+  if (s.stage_count == 0 && !shader_stages) {
+    // No stage runs (the first is disabled or reads a missing texture): the output is the
+    // diffuse colour and alpha, which is what one stage selecting them computes. As such
+    // a stage the draw takes the specialised drawers.
+    StageSetup& g = s.stage[0];
+    g.color_op = g.alpha_op = D3DTOP_SELECTARG1;
+    g.color_arg[1] = g.alpha_arg[1] = D3DTA_DIFFUSE;
+    g.color_arg[2] = g.alpha_arg[2] = D3DTA_DIFFUSE;
+    s.stage_count = 1;
+  }
   s.stage.set_filled(s.stage_count);
   s.specular_add = rs[D3DRS_SPECULARENABLE] != 0;
   s.specular_needed = s.specular_add;

@@ -1,7 +1,10 @@
 // Small render targets drawn the way the light baker draws them: thousands of tiny
 // flat-coloured triangles with depth into a texture target, read back into system memory.
 // The pixels must not depend on the worker count (which picks the tile size of a small
-// target) and must match the golden image made before small triangles were rejected early.
+// target) and must match the golden image made with the general drawer before small
+// triangles were rejected early. Stage 0 reads a missing texture, so no stage runs and the
+// diffuse colour passes through, as one stage selecting it would: the specialised drawers
+// take such draws.
 #include <d3d9.h>
 #include <gtest/gtest.h>
 #include <platform/testing.h>
@@ -101,8 +104,10 @@ TEST(SmallTargets, TinyTrianglesMatchTheGoldenImageForAnyWorkerCount) {
   ASSERT_EQ(w, 64);
   ASSERT_EQ(h, 64);
   for (unsigned threads : {1u, 3u, 8u}) {
+    uint64_t specialised = platform::d3d9::testing::specialised_pixel_paths();
     d3d9_test::expect_image(draw_into_target(threads, 64, 3000), expected, 64, 64,
                             "small_target_threads_" + std::to_string(threads));
+    EXPECT_GT(platform::d3d9::testing::specialised_pixel_paths(), specialised);
   }
 }
 
