@@ -1,5 +1,6 @@
 #include "tools/packwriter/production_source.h"
 
+#include "lightbake/environment.h"
 #include "tools/packwriter/render_source.h"
 #include "tools/packwriter/scene_source.h"
 
@@ -143,6 +144,10 @@ ProductionSpec parse_production(const std::string& source, const std::map<std::s
         if (effects->empty()) throw LineError("a modulator before any effect");
         effects->back().modulators.push_back(ModulatorSpec{to_uint(t[1]), to_uint(t[2]), to_float(t[3]),
                                                            to_float(t[4]), to_uint(t[5]), to_uint(t[6])});
+      } else if (what == "environment" && t.size() == 1) {
+        std::vector<Value> fields = parse_fields(body);
+        if (fields.size() != ENVIRONMENT_FIELDS.count) throw LineError("an environment takes 13 fields");
+        p.environments.push_back(std::move(fields));
       } else if (!render.line(t, body, p) && !scenes.line(t, body, p)) {
         throw LineError("unknown line");
       }

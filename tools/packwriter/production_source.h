@@ -11,6 +11,10 @@
 //   and the renderer's records (render_source.h): render_target, stored_texture,
 //   vertex_shader, pixel_shader, material, surface
 //   and the scenes' records (scene_source.h): scene, object, mesh, modifier, submesh
+//   environment : ENABLE | SAMPLES | RESOLUTION | RADIUS | CENTRE | INTENSITY | CONTRAST
+//                 | GRID_X | GRID_Y | GRID_Z | GRID_CENTRE | GRID_HALF_SIZE | SKY
+//                                  a scene's bake settings (scenes name them 0-based);
+//                                  the sky a 1-based texture-table entry, 0 for white
 //
 // A field is its words separated by blanks: a number with a point or an exponent is a
 // float, anything else an integer (0x for hex). Tracks and modulators belong to the
