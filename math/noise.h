@@ -14,9 +14,11 @@ struct Noise {
   // Coordinate factor from one octave to the next.
   float frequency;
   uint32_t octaves;
+  // The permutation and the one-dimensional gradients side by side: a one-dimensional
+  // lookup reads both.
   int32_t p[NOISE_TABLE_SIZE];
-  float g2[NOISE_TABLE_SIZE][2];
   float g1[NOISE_TABLE_SIZE];
+  float g2[NOISE_TABLE_SIZE][2];
 
   // Reseeds the shared generator and fills the tables (1791 draws); leaves the three
   // sum parameters for the owner to set.

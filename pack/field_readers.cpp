@@ -219,9 +219,9 @@ void read_curve(Curve* out) {
   }
   out->alloc_keys();
   for (uint32_t k = 0; k < out->key_count; ++k) {
-    CurveKey* key = &out->keys[k];
-    read_fields(CURVE_KEY_FIELDS, key);
-    for (uint32_t c = 0; c < out->dimension; ++c) read_u32(CURVE_VALUE_STREAM, &key->values[c]);
+    read_fields(CURVE_KEY_FIELDS, &out->keys[k]);
+    float* values = out->key_value_row(k);
+    for (uint32_t c = 0; c < out->dimension; ++c) read_u32(CURVE_VALUE_STREAM, &values[c]);
   }
 }
 

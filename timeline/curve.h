@@ -21,37 +21,46 @@ enum CurveAfterEnd : uint32_t {
   CURVE_AFTER_END_EXTRAPOLATE = 5,
 };
 
+// A key's stored fields; its channel values are kept by its curve.
 struct CurveKey {
   float time;
   uint32_t type;
   float tension;
   float continuity;
   float bias;
-  float values[CURVE_MAX_DIMENSION];
-  CurveKey* prev;
-  CurveKey* next;
 };
+static_assert(sizeof(CurveKey) == 20);
 
+// Keys lie in one array in time order, so a key's neighbours are the keys beside it.
+// A frame evaluates thousands of curves: keys, their values and the result buffers of
+// a curve share one small block.
 struct Curve {
   uint32_t dimension;
   uint32_t key_count;
   uint32_t unused;
   uint32_t after_end_mode;
   uint32_t target_offset;
-  CurveKey* keys;
-  // The result of the last evaluation, and the per-channel offset it included.
-  float values[CURVE_MAX_DIMENSION];
-  float offsets[CURVE_MAX_DIMENSION];
+  // Non-zero when the last evaluation left offsets that the next must clear.
+  uint32_t offsets_set;
+  CurveKey* keys;     // none for 0 keys
+  float* key_values;  // dimension values per key, key after key
+  // The result of the last evaluation, and the per-channel offset it included (non-zero
+  // only after the repeat-with-offset rule).
+  float* values;
+  float* offsets;
 
-  // One contiguous, linked array of key_count keys (none for 0 keys).
+  // The block for key_count keys, their values and the two result buffers.
   void alloc_keys();
-  // Fills values for `time` and returns them; dimension of them are meaningful.
+  float* key_value_row(uint32_t k) { return key_values + k * dimension; }
+  const float* key_value_row(uint32_t k) const { return key_values + k * dimension; }
+  // Fills values for `time` and returns them.
   const float* evaluate(float time);
 };
 
 // `time` folded into [first, last); `cycles` (may be null) receives the number of whole
 // periods it was moved by. A zero period gives `first` and 0 cycles.
 float wrap_time(int32_t* cycles, float time, float first, float last);
-// Hermite tangents of channel i: leaving key p toward s, arriving at s from p.
-float tangent_out(const CurveKey& p, const CurveKey& s, uint32_t i);
-float tangent_in(const CurveKey& p, const CurveKey& s, uint32_t i);
+// Hermite tangents of channel i: leaving key k toward key k + 1, and arriving at key k
+// from key k - 1.
+float tangent_out(const Curve& curve, uint32_t k, uint32_t i);
+float tangent_in(const Curve& curve, uint32_t k, uint32_t i);

@@ -23,7 +23,8 @@ void Effect::update(float t, float dt) {
   std::memcpy(params, base_params, param_bytes);
   for (uint32_t k = 0; k < track_count; ++k) {
     Curve& track = tracks[k];
-    std::memcpy(params + track.target_offset, track.evaluate(t), track.dimension * sizeof(float));
+    const float* v = track.evaluate(t);
+    if (track.dimension) std::memcpy(params + track.target_offset, v, track.dimension * sizeof(float));
   }
   for (uint32_t k = 0; k < modulator_count; ++k) modulators[k].apply(params, t);
   for (uint32_t i = 0; i < child_count; ++i) {

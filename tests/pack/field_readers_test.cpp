@@ -234,14 +234,10 @@ TEST_F(PackTest, CurvesReadHeaderThenKeysFromTheirElevenStreams) {
   const CurveKey& k1 = curve->keys[1];
   EXPECT_EQ(k0.tension, 0.1f);
   EXPECT_EQ(k0.bias, 0.3f);
-  EXPECT_EQ(k0.values[1], 2.0f);
+  EXPECT_EQ(curve->key_value_row(0)[1], 2.0f);
   EXPECT_EQ(k1.time, 1.5f);
   EXPECT_EQ(k1.type, 3u);
-  EXPECT_EQ(k1.values[0], 3.0f);
-  EXPECT_EQ(k0.prev, nullptr);
-  EXPECT_EQ(k0.next, &k1);
-  EXPECT_EQ(k1.prev, &k0);
-  EXPECT_EQ(k1.next, nullptr);
+  EXPECT_EQ(curve->key_value_row(1)[0], 3.0f);
 
   // The next curve continues in the same streams.
   auto second = std::make_unique<Curve>();

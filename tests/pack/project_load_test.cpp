@@ -231,7 +231,7 @@ TEST_F(PackTest, EffectsReadTheirBlockTracksAndModulators) {
   EXPECT_EQ(fx->track_mask, 0x3u);
   EXPECT_EQ(fx->track_count, 2u);
   EXPECT_EQ(fx->tracks[0].dimension, 4u);
-  EXPECT_EQ(fx->tracks[0].keys[0].values[3], 1.0f);
+  EXPECT_EQ(fx->tracks[0].key_value_row(0)[3], 1.0f);
   EXPECT_EQ(fx->tracks[1].target_offset, 24u);
   ASSERT_EQ(fx->modulator_count, 1u);
   EXPECT_EQ(fx->modulators[0].seed, 7u);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "pack/pack_alloc.h"
 #include "timeline/curve.h"
 
 namespace {
@@ -17,35 +18,27 @@ struct Key {
   float tension = 0, continuity = 0, bias = 0;
 };
 
-// A curve over keys it owns, linked as the loader links them.
+// A curve laid out as the loader lays it out; channel c of a key holds (c + 1) times
+// the key's value.
 class TestCurve {
  public:
-  TestCurve(const std::vector<Key>& keys, uint32_t mode, uint32_t dimension = 1)
-      : curve_(std::make_unique<Curve>()), keys_(keys.size()) {
+  TestCurve(const std::vector<Key>& keys, uint32_t mode, uint32_t dimension = 1) : curve_(std::make_unique<Curve>()) {
     std::memset(curve_.get(), 0, sizeof(Curve));
     curve_->dimension = dimension;
     curve_->key_count = static_cast<uint32_t>(keys.size());
     curve_->after_end_mode = mode;
-    curve_->keys = keys_.empty() ? nullptr : keys_.data();
-    for (size_t i = 0; i < keys.size(); ++i) {
-      CurveKey& k = keys_[i];
-      std::memset(&k, 0, sizeof k);
-      k.time = keys[i].time;
-      k.type = keys[i].type;
-      k.tension = keys[i].tension;
-      k.continuity = keys[i].continuity;
-      k.bias = keys[i].bias;
-      for (uint32_t c = 0; c < dimension; ++c) k.values[c] = keys[i].value * static_cast<float>(c + 1);
-      k.prev = i > 0 ? &keys_[i - 1] : nullptr;
-      k.next = i + 1 < keys.size() ? &keys_[i + 1] : nullptr;
+    curve_->alloc_keys();
+    for (uint32_t k = 0; k < keys.size(); ++k) {
+      curve_->keys[k] = CurveKey{keys[k].time, keys[k].type, keys[k].tension, keys[k].continuity, keys[k].bias};
+      for (uint32_t c = 0; c < dimension; ++c) curve_->key_value_row(k)[c] = keys[k].value * static_cast<float>(c + 1);
     }
   }
+  ~TestCurve() { pack_release_allocations(); }
   float at(float x) { return curve_->evaluate(x)[0]; }
   Curve& curve() { return *curve_; }
 
  private:
   std::unique_ptr<Curve> curve_;
-  std::vector<CurveKey> keys_;
 };
 
 constexpr uint32_t TCB = CURVE_KEY_TCB, LIN = CURVE_KEY_LINEAR, STEP = CURVE_KEY_STEP;
@@ -168,17 +161,16 @@ TEST(Curve, WrapTimeFoldsIntoTheKeyRange) {
 
 TEST(Curve, TangentsFollowTheirOwnKeysType) {
   TestCurve curve({{0, LIN, 0}, {1, LIN, 10}, {3, TCB, 40}}, 1);
-  const CurveKey* k = curve.curve().keys;
+  const Curve& c = curve.curve();
   // Linear with a neighbour on each side: the chord scaled to the segment.
-  EXPECT_EQ(tangent_out(k[1], k[2], 0), (40.0f - 0.0f) * 2.0f / 3.0f);
-  EXPECT_EQ(tangent_in(k[0], k[1], 0), (40.0f - 0.0f) * 1.0f / 3.0f);
+  EXPECT_EQ(tangent_out(c, 1, 0), (40.0f - 0.0f) * 2.0f / 3.0f);
+  EXPECT_EQ(tangent_in(c, 1, 0), (40.0f - 0.0f) * 1.0f / 3.0f);
   // Without the outer neighbour the chord of the segment itself.
-  EXPECT_EQ(tangent_out(k[0], k[1], 0), 10.0f);
-  EXPECT_EQ(tangent_in(k[1], k[2], 0), 30.0f);
-  CurveKey step = k[1];
-  step.type = STEP;
-  EXPECT_EQ(tangent_out(step, k[2], 0), 0.0f);
-  EXPECT_EQ(tangent_in(k[0], step, 0), 0.0f);
+  EXPECT_EQ(tangent_out(c, 0, 0), 10.0f);
+  EXPECT_EQ(tangent_in(c, 2, 0), 30.0f);
+  curve.curve().keys[1].type = STEP;
+  EXPECT_EQ(tangent_out(c, 1, 0), 0.0f);
+  EXPECT_EQ(tangent_in(c, 1, 0), 0.0f);
 }
 
 }  // namespace
