@@ -12,7 +12,7 @@
 #include "pack/pack_error.h"
 #include "pack/project.h"
 #include "render/device_states.h"
-#include "render/record_number.h"
+#include "render/load_checks.h"
 #include "render/shader_constants.h"
 
 // The header is read field by field from the first member on.
@@ -89,6 +89,15 @@ static void check_registers(const Material* m, const Entry* list, uint32_t count
   }
 }
 
+// A state or state type is passed to the device as its enumeration.
+static void check_state(const Material* m, uint32_t state, MaterialList which, const char* kind) {
+  if (state > LARGEST_D3D_ENUM_VALUE) {
+    const FieldDescriptor& f = MATERIAL_LIST_FIELDS[which];
+    pack_fail(f.streams[f.count == 2 ? 0 : 1], "material %u: %s 0x%X is no Direct3D state", material_number(m), kind,
+              state);
+  }
+}
+
 void Material::clear() { std::memset(static_cast<void*>(this), 0, sizeof *this); }
 
 void Material::load() {
@@ -107,6 +116,16 @@ void Material::load() {
   read_list(this, render_states, render_state_count, MATERIAL_RENDER_STATES);
   read_list(this, texture_stage_states, texture_stage_state_count, MATERIAL_TEXTURE_STAGE_STATES);
   read_list(this, sampler_states, sampler_state_count, MATERIAL_SAMPLER_STATES);
+
+  for (uint32_t i = 0; i < render_state_count; ++i) {
+    check_state(this, render_states[i].state, MATERIAL_RENDER_STATES, "render state");
+  }
+  for (uint32_t i = 0; i < texture_stage_state_count; ++i) {
+    check_state(this, texture_stage_states[i].type, MATERIAL_TEXTURE_STAGE_STATES, "texture-stage state");
+  }
+  for (uint32_t i = 0; i < sampler_state_count; ++i) {
+    check_state(this, sampler_states[i].type, MATERIAL_SAMPLER_STATES, "sampler state");
+  }
 
   uint32_t vertex_file = vertex_constant_file_size(vertex_shader ? *vertex_shader : nullptr);
   uint32_t pixel_file = pixel_constant_file_size(pixel_shader ? *pixel_shader : nullptr);

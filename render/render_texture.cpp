@@ -11,7 +11,15 @@ bool is_depth_format(uint32_t format) {
   return format == D3DFMT_D24S8 || format == D3DFMT_D24X8 || format == D3DFMT_D16;
 }
 
-static void fail(const char* message) {
+static RenderTextureFailureHandler g_failure_handler = nullptr;
+
+void set_render_texture_failure_handler(RenderTextureFailureHandler handler) { g_failure_handler = handler; }
+
+[[noreturn]] static void fail(const char* message) {
+  if (g_failure_handler) {
+    g_failure_handler(message);
+    std::abort();  // a handler that returns has broken its contract
+  }
   MessageBoxA(nullptr, message, message, MB_OK);
   std::exit(1);
 }

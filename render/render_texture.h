@@ -15,6 +15,12 @@ struct IDirect3DSurface9;
 // format a colour target.
 bool is_depth_format(uint32_t format);
 
+// A render texture that cannot be made ends the process after its message. A handler (for
+// the loader fuzzer) receives the message instead and must not return; nullptr restores
+// the message box and exit code 1.
+using RenderTextureFailureHandler = void (*)(const char* message);
+void set_render_texture_failure_handler(RenderTextureFailureHandler handler);
+
 class RenderTexture : public TextureBase {
  public:
   // A target that cannot be made shows its message and ends the process with exit code 1.

@@ -9,7 +9,7 @@
 #include "pack/pack_alloc.h"
 #include "pack/pack_error.h"
 #include "pack/project.h"
-#include "render/record_number.h"
+#include "render/load_checks.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "pack/field_readers.h"
 #include "pack/pack_error.h"
 #include "pack/project.h"
-#include "render/record_number.h"
+#include "render/load_checks.h"
 
 static_assert(sizeof(Surface) == 20 && offsetof(Surface, builtin_material) == 16);
 

@@ -149,6 +149,16 @@ TEST_F(TextureStore, BadRecordsAreRejectedNamingTheRecord) {
          s.materials = {m};
        },
        "stream 194: material 1: pixel constant register 27 (6 registers) outside the 32-register constant file"},
+      {"render target format that is no Direct3D format",
+       [](ProductionSpec& s) { s.render_targets = {{word(8), word(8), word(21), word(0x80000000u)}}; },
+       "stream 208: render target 1: depth format 0x80000000 is no Direct3D format"},
+      {"material state that is no Direct3D state",
+       [](ProductionSpec& s) {
+         MaterialSpec m = plain_material();
+         m.lists[MATERIAL_SAMPLER_STATES] = {{word(0), word(0xFFFFFFFFu), word(1)}};
+         s.materials = {m};
+       },
+       "stream 190: material 1: sampler state 0xFFFFFFFF is no Direct3D state"},
       {"texture source past the context's sources",
        [](ProductionSpec& s) {
          s.materials = {plain_material()};
