@@ -11,7 +11,13 @@
 // The hot functions of the pixel path are compiled twice, for the baseline and for AVX2,
 // and the loader picks one for the CPU. Both use the same IEEE operations in the same
 // order (no fused multiply-add), so the pictures are the same bit for bit.
+// Clang wants the attribute on a member's first declaration; its builds (the fuzzers) take
+// the baseline alone.
+#if defined(__clang__)
+#define QV_LANE_CLONES
+#else
 #define QV_LANE_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
 // Helpers of those functions, inlined into each copy (an out-of-line copy would be built
 // for one target and pass vectors in the wrong registers for the other).
 #define QV_LANE_INLINE inline __attribute__((always_inline))

@@ -14,7 +14,11 @@
 // The interpreter loop is compiled for the baseline and for AVX2, and the loader picks one
 // for the CPU. Both use the same IEEE operations in the same order (no fused multiply-add),
 // so results are the same bit for bit. Its helpers are inlined into each copy.
+#if defined(__clang__)  // clang's builds (the fuzzers) take the baseline alone
+#define QV_SHADER_CLONES
+#else
 #define QV_SHADER_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
 #define QV_SHADER_INLINE inline __attribute__((always_inline))
 
 namespace platform::d3d9::shader {
