@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstddef>
+#include <deque>
+#include <cstring>
 
 #include "render/index_buffer.h"
 #include "render/render_context.h"
@@ -35,7 +38,7 @@ class RenderMeshTest : public DeviceTest {
     for (uint32_t i = 0; i < indices; ++i) idx[i] = i % 3;
     mesh.index_buffer->unlock();
   }
-  std::vector<VertexBuffer> buffers_ = std::vector<VertexBuffer>();
+  std::deque<VertexBuffer> buffers_;  // stable addresses: meshes point at them
   RenderContext ctx_;
 };
 
@@ -129,6 +132,59 @@ TEST_F(RenderMeshTest, DrawWritesTheContextAndDrawsWholeTriangles) {
   EXPECT_EQ(indices, mesh.index_buffer->buffer);
   indices->Release();
   mesh.declaration->Release();
+}
+
+// Three triangles in three corners of clip space, each its own colour; a tenth index is
+// left over. Drawing a fourth triangle would read past the ten indices, which the device
+// refuses, and nothing would show.
+TEST_F(RenderMeshTest, WholeTrianglesOfTheIndicesAreDrawn) {
+  const float corners[3][2] = {{-1, 1}, {1, 1}, {-1, -1}};
+  const uint32_t colours[3] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+  std::vector<Vector3> positions;
+  std::vector<uint32_t> diffuse;
+  for (int t = 0; t < 3; ++t) {
+    float x = corners[t][0], y = corners[t][1];
+    for (const auto& d : {std::array<float, 2>{0, 0}, std::array<float, 2>{0.5f, 0}, std::array<float, 2>{0, 0.5f}}) {
+      positions.emplace_back(x + (x < 0 ? d[0] : -d[0]), y + (y < 0 ? d[1] : -d[1]), 0.5f);
+      diffuse.push_back(colours[t]);
+    }
+  }
+  for (uint32_t index_count : {9u, 10u}) {
+    SCOPED_TRACE(index_count);
+    RenderMesh mesh;
+    make(mesh, 9, index_count);
+    auto* idx = static_cast<uint32_t*>(mesh.index_buffer->lock(0, 0, 0));
+    for (uint32_t i = 0; i < index_count; ++i) idx[i] = i % 9;
+    mesh.index_buffer->unlock();
+    std::memcpy(mesh.streams[0]->lock(0, 0, 0), positions.data(), 9 * 12);
+    mesh.streams[0]->unlock();
+    VertexBuffer& colour = buffers_.emplace_back();
+    ASSERT_TRUE(colour.create(9, 4, D3DPOOL_MANAGED, 0, 0));
+    std::memcpy(colour.lock(0, 0, 0), diffuse.data(), 9 * 4);
+    colour.unlock();
+    // Every element of the declaration needs its stream: the positions stand in for the rest.
+    for (uint32_t st : {STREAM_NORMAL, STREAM_UV0, STREAM_UVW1, STREAM_UVW2}) mesh.streams[st] = mesh.streams[0];
+    mesh.streams[STREAM_COLOUR] = &colour;
+    mesh.stream_count = 6;
+    Material flat;
+    flat.render_states[0] = {D3DRS_CULLMODE, D3DCULL_NONE};
+    flat.render_states[1] = {D3DRS_LIGHTING, FALSE};
+    flat.render_state_count = 2;
+    ctx_.reset();
+    Matrix4 identity;
+    identity.set_identity();
+    g_device->BeginScene();
+    g_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    mesh.draw(&flat, &ctx_, identity);
+    g_device->EndScene();
+    std::vector<uint32_t> frame = back_buffer();
+    EXPECT_EQ(frame[0] & 0xFFFFFF, 0xFF0000u);         // top left
+    EXPECT_EQ(frame[15] & 0xFFFFFF, 0x00FF00u);        // top right
+    EXPECT_EQ(frame[15 * 16] & 0xFFFFFF, 0x0000FFu);   // bottom left
+    EXPECT_EQ(frame[16 * 16 - 1] & 0xFFFFFF, 0u);      // nothing in the fourth corner
+    mesh.declaration->Release();
+    mesh.index_buffer->buffer->Release();
+  }
 }
 
 TEST_F(RenderMeshTest, BufferLocksCountVerticesOrBytesAndZeroMeansAll) {

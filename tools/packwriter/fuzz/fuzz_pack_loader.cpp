@@ -6,7 +6,8 @@
 //   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DQV_FUZZ=ON -DQV_TESTS=OFF
 //   cmake --build build/fuzz --target fuzz_pack_loader
 //   build/test/tools/packwriter/fuzz_pack_seeds corpus   (seeds from the default build)
-//   build/fuzz/tools/packwriter/fuzz/fuzz_pack_loader corpus -max_len=4096 -rss_limit_mb=4096 -detect_leaks=0
+//   ASAN_OPTIONS=detect_leaks=0 build/fuzz/tools/packwriter/fuzz/fuzz_pack_loader corpus -max_len=4096 \
+//     -rss_limit_mb=4096
 //
 // Leak detection stays off: a loaded project keeps its records and device objects for the
 // whole run by design; the target releases the textures and shaders it can reach.
