@@ -63,12 +63,13 @@ void Noise::init(uint32_t seed) {
     g2[256 + i][0] = g2[i][0];
     g2[256 + i][1] = g2[i][1];
   }
+  for (int i = 0; i < 256; ++i) g1_permuted[i] = g1[p[i]];
 }
 
 float Noise::noise1(float x) const {
   const Lattice l = lattice(x);
-  const float u = l.r0 * g1[p[l.b0]];
-  const float v = l.r1 * g1[p[l.b1]];
+  const float u = l.r0 * g1_permuted[l.b0];
+  const float v = l.r1 * g1_permuted[l.b1];
   return u + fade(l.r0) * (v - u);
 }
 

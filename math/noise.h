@@ -14,8 +14,9 @@ struct Noise {
   // Coordinate factor from one octave to the next.
   float frequency;
   uint32_t octaves;
-  // The permutation and the one-dimensional gradients side by side: a one-dimensional
-  // lookup reads both.
+  // g1[p[i]] for every lattice cell: a one-dimensional lookup reads one table, not two
+  // in a row (effect modulators make thousands of them per frame).
+  float g1_permuted[256];
   int32_t p[NOISE_TABLE_SIZE];
   float g1[NOISE_TABLE_SIZE];
   float g2[NOISE_TABLE_SIZE][2];

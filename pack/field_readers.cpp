@@ -208,7 +208,7 @@ static constexpr uint32_t kCurveKeyStreams[] = {225, 224, 226, 227, 228};
 const FieldDescriptor CURVE_HEADER_FIELDS = {kCurveHeaderTypes, kCurveHeaderStreams, 5};
 const FieldDescriptor CURVE_KEY_FIELDS = {kCurveKeyTypes, kCurveKeyStreams, 5};
 
-void read_curve(Curve* out) {
+void read_curve_header(Curve* out) {
   read_fields(CURVE_HEADER_FIELDS, out);
   if (out->dimension > CURVE_MAX_DIMENSION) {
     pack_fail(222, "a curve of %u channels exceeds its %u", out->dimension, CURVE_MAX_DIMENSION);
@@ -217,12 +217,20 @@ void read_curve(Curve* out) {
   if (out->key_count > static_cast<size_t>(g_pack_end - g_pack_cursor[225]) / 4) {
     pack_fail(219, "a curve of %u keys is more than the pack holds", out->key_count);
   }
-  out->alloc_keys();
+}
+
+void read_curve_keys(Curve* out) {
   for (uint32_t k = 0; k < out->key_count; ++k) {
     read_fields(CURVE_KEY_FIELDS, &out->keys[k]);
     float* values = out->key_value_row(k);
     for (uint32_t c = 0; c < out->dimension; ++c) read_u32(CURVE_VALUE_STREAM, &values[c]);
   }
+}
+
+void read_curve(Curve* out) {
+  read_curve_header(out);
+  out->alloc_keys();
+  read_curve_keys(out);
 }
 
 uint32_t read_curve(uint32_t, void* out) {

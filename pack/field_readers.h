@@ -60,6 +60,11 @@ uint32_t read_blob(uint32_t stream, void* out);
 // A whole curve from its eleven shared streams (the stream argument is not used).
 uint32_t read_curve(uint32_t stream, void* out);
 void read_curve(Curve* out);
+// The two halves of read_curve, for a reader that places the keys of several curves
+// itself: headers and keys come from separate streams, so reading every header first
+// reads the same values.
+void read_curve_header(Curve* out);
+void read_curve_keys(Curve* out);
 
 // A curve is its header, then per key the key fields and `dimension` words of stream 229.
 extern const FieldDescriptor CURVE_HEADER_FIELDS;

@@ -10,17 +10,22 @@
 // read_fields fills the first five words of a curve and of a key.
 static_assert(offsetof(Curve, target_offset) == 16);
 
-void Curve::alloc_keys() {
+uint64_t Curve::key_block_bytes(uint32_t n, uint32_t d) {
+  // Keys, key values, then values and offsets, rounded up to keep the next block aligned.
+  const uint64_t bytes = uint64_t{n} * sizeof(CurveKey) + (uint64_t{n} + 2) * d * sizeof(float);
+  return (bytes + 15) & ~uint64_t{15};
+}
+
+void Curve::place_keys(uint8_t* block) {
   const uint64_t key_bytes = uint64_t{key_count} * sizeof(CurveKey);
-  const uint64_t value_bytes = uint64_t{key_count} * dimension * sizeof(float);
-  const uint64_t result_bytes = uint64_t{dimension} * sizeof(float);
-  uint8_t* block = static_cast<uint8_t*>(pack_alloc(key_bytes + value_bytes + 2 * result_bytes, 16, 219));
   keys = key_count ? reinterpret_cast<CurveKey*>(block) : nullptr;
   key_values = reinterpret_cast<float*>(block + key_bytes);
-  values = reinterpret_cast<float*>(block + key_bytes + value_bytes);
+  values = key_values + uint64_t{key_count} * dimension;
   offsets = values + dimension;
   offsets_set = 0;  // the block is zero-filled
 }
+
+void Curve::alloc_keys() { place_keys(static_cast<uint8_t*>(pack_alloc(key_block_bytes(key_count, dimension), 16, 219))); }
 
 float wrap_time(int32_t* cycles, float time, float first, float last) {
   const float period = last - first;
@@ -48,7 +53,7 @@ KeyAt neighbour(const Curve& c, int64_t k) {
 }
 
 // Leaving p toward s, by p's own type; r is the key before p.
-float tangent_leaving(const KeyAt& r, const KeyAt& p, const KeyAt& s, uint32_t i) {
+inline float tangent_leaving(const KeyAt& r, const KeyAt& p, const KeyAt& s, uint32_t i) {
   switch (p.key->type) {
     case CURVE_KEY_TCB: {
       const float t = p.key->tension, c = p.key->continuity, b = p.key->bias;
@@ -66,7 +71,7 @@ float tangent_leaving(const KeyAt& r, const KeyAt& p, const KeyAt& s, uint32_t i
 }
 
 // Arriving at s from p, by s's own type; n is the key after s.
-float tangent_arriving(const KeyAt& p, const KeyAt& s, const KeyAt& n, uint32_t i) {
+inline float tangent_arriving(const KeyAt& p, const KeyAt& s, const KeyAt& n, uint32_t i) {
   switch (s.key->type) {
     case CURVE_KEY_TCB: {
       const float t = s.key->tension, c = s.key->continuity, b = s.key->bias;

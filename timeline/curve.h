@@ -34,7 +34,7 @@ static_assert(sizeof(CurveKey) == 20);
 // Keys lie in one array in time order, so a key's neighbours are the keys beside it.
 // A frame evaluates thousands of curves: keys, their values and the result buffers of
 // a curve share one small block.
-struct Curve {
+struct alignas(64) Curve {
   uint32_t dimension;
   uint32_t key_count;
   uint32_t unused;
@@ -51,6 +51,10 @@ struct Curve {
 
   // The block for key_count keys, their values and the two result buffers.
   void alloc_keys();
+  // The same inside a block of the given size made by the caller (zero-filled, 16-byte
+  // aligned), for curves that share one.
+  static uint64_t key_block_bytes(uint32_t key_count, uint32_t dimension);
+  void place_keys(uint8_t* block);
   float* key_value_row(uint32_t k) { return key_values + k * dimension; }
   const float* key_value_row(uint32_t k) const { return key_values + k * dimension; }
   // Fills values for `time` and returns them.

@@ -22,6 +22,8 @@ Effect::Effect() {
 void Effect::update(float t, float dt) {
   std::memcpy(params, base_params, param_bytes);
   for (uint32_t k = 0; k < track_count; ++k) {
+    // The next track's keys while this one is evaluated: each track's block is a miss.
+    if (k + 1 < track_count) __builtin_prefetch(tracks[k + 1].keys);
     Curve& track = tracks[k];
     const float* v = track.evaluate(t);
     if (track.dimension) std::memcpy(params + track.target_offset, v, track.dimension * sizeof(float));

@@ -58,10 +58,12 @@ Effect* EffectList::load_effect() {
 
   // Tracks and modulators write floats: a reference, an index or a byte past the block
   // must stay as loaded.
-  e->tracks = static_cast<Curve*>(pack_alloc(uint64_t{e->track_count} * sizeof(Curve), 16, 217));
+  // The tracks' keys share one block: a frame evaluates every track of an effect in turn.
+  e->tracks = static_cast<Curve*>(pack_alloc(uint64_t{e->track_count} * sizeof(Curve), alignof(Curve), 217));
+  uint64_t key_bytes = 0;
   for (uint32_t k = 0; k < e->track_count; ++k) {
     Curve* track = &e->tracks[k];
-    read_curve(track);
+    read_curve_header(track);
     const uint64_t bytes = 4ull * track->dimension;
     if (track->target_offset + bytes > EFFECT_PARAM_CAPACITY) {
       pack_fail(223, "a track writes past the %u-byte parameter block", EFFECT_PARAM_CAPACITY);
@@ -71,6 +73,14 @@ Effect* EffectList::load_effect() {
                 track->target_offset, static_cast<unsigned long long>(track->target_offset + bytes - 1),
                 type);
     }
+    key_bytes += Curve::key_block_bytes(track->key_count, track->dimension);
+  }
+  uint8_t* keys = static_cast<uint8_t*>(pack_alloc(key_bytes, 16, 219));
+  for (uint32_t k = 0; k < e->track_count; ++k) {
+    Curve* track = &e->tracks[k];
+    track->place_keys(keys);
+    keys += Curve::key_block_bytes(track->key_count, track->dimension);
+    read_curve_keys(track);
   }
   e->modulators = static_cast<EffectModulator*>(
       pack_alloc(uint64_t{e->modulator_count} * sizeof(EffectModulator), 16, 218));

@@ -8,6 +8,7 @@
 #include "math/random.h"
 #include "timeline/effect_factory.h"
 #include "timeline/state_effects.h"
+#include "tools/packwriter/production_source.h"
 
 using namespace packwriter;
 
@@ -236,4 +237,53 @@ TEST_F(PackTest, AnEffectTakesAtMost256Children) {
   g_active_project = project_.get();
   spec.main_timeline.push_back(clear_effect(0, 1, 1));
   EXPECT_NE(rejection(spec).find("stream 211: more than 256 children of one effect"), std::string::npos);
+}
+
+// The production source describes lists, blocks, tracks and modulators; what it says
+// is what loading and an update give.
+TEST_F(PackTest, ProductionSourceEffectsLoadAndAnimateAsWritten) {
+  const char* source = R"(
+placeholders 1
+list
+# a sunburst whose start angle turns once a second
+effect 46 0.0 4.0 : 0.0 0.0 0.0 | 1.0 1.0 1.0 | 0.0 0.0 0.5 | 6 | 1.0 0.0 0.0 1.0 | 1.0 1.0 0.0 1.0 | 0.25
+track 1 2 72 : 0.0 3 0 0 0 0.0 ; 1.0 3 0 0 0 6.2831855
+main
+# registry index 2 (the list's sunburst is 1), the parent of the next two
+effect 10 0.0 10.0 : 1
+effect 2 1.0 5.0 parent 2 : 0.5 | 1
+track 1 1 0 : 0.0 3 0 0 0 0.0 ; 2.0 3 0 0 0 4.0
+effect 9 0.0 10.0 parent 2 : 0 | 1.0 0.5 0.25 1.0 | 1 | 1 | 0 | 0.5 | 1 | 0 | 0.1 | 0.2 | 1.0 | 1.0 | 0.0
+modulator 0x3 5 0.5 2.0 2 44
+)";
+  load(parse_production(source, {}));
+  const Project& p = *project_;
+  ASSERT_EQ(p.effect_list_count, 1u);
+  ASSERT_EQ(p.main_timeline.count, 1u);
+  Effect* group = p.main_timeline.items[0];
+  ASSERT_EQ(group->child_count, 2u);
+  Effect* instance = group->children[0];
+  Effect* sprite = group->children[1];
+
+  group->update(2.0f, 0);  // the instance at local time 1, the sprite at 2
+  ListInstanceParams li;
+  std::memcpy(&li, instance->params, sizeof li);
+  EXPECT_EQ(li.list_time, 2.0f);
+  EXPECT_EQ(li.list.get(), &p.effect_lists[0]);
+  float sprite_x, sprite_y, base_x;
+  std::memcpy(&sprite_x, sprite->params + 44, 4);
+  std::memcpy(&sprite_y, sprite->params + 48, 4);
+  std::memcpy(&base_x, sprite->base_params + 44, 4);
+  EXPECT_EQ(base_x, 0.1f);
+  EXPECT_GE(sprite_x, 0.1f);
+  EXPECT_EQ(sprite_y - 0.2f, sprite_x - 0.1f) << "one noise value added to both targets";
+
+  Effect* burst = p.effect_lists[0].items[0];
+  burst->update(0.5f, 0);
+  float angle;
+  std::memcpy(&angle, burst->params + 72, 4);
+  EXPECT_EQ(angle, 0.5f * 6.2831855f);
+  int32_t wedges;
+  std::memcpy(&wedges, burst->params + 36, 4);
+  EXPECT_EQ(wedges, 6);
 }
