@@ -8,6 +8,7 @@
 #include "math/colour.h"
 #include "math/float_to_int.h"
 #include "render/texture.h"
+#include "texgen/texel_workers.h"
 
 const uint32_t BITMAP_CHANNELS[BITMAP_FORMAT_COUNT] = {1, 3, 4};
 
@@ -138,21 +139,24 @@ void Bitmap::box_blur(uint32_t box_width, uint32_t box_height) {
     std::memcpy(copy, pixels, n * sizeof(float));
     const int64_t hx = box_width / 2, hy = box_height / 2;
     const int64_t w = width, h = height;
-    for (int64_t y = 0; y < h; ++y) {
-      const int64_t y0 = std::max<int64_t>(y - hy, 0), y1 = std::min<int64_t>(y + hy, h - 1);
-      for (int64_t x = 0; x < w; ++x) {
-        const int64_t x0 = std::max<int64_t>(x - hx, 0), x1 = std::min<int64_t>(x + hx, w - 1);
-        const float weight = 1.0f / static_cast<float>((y1 - y0 + 1) * (x1 - x0 + 1));
-        float* t = pixels + (y * w + x) * c;
-        for (uint32_t k = 0; k < c; ++k) t[k] = 0;
-        for (int64_t wy = y0; wy <= y1; ++wy) {
-          const float* row = copy + wy * w * c;
-          for (int64_t wx = x0; wx <= x1; ++wx) {
-            for (uint32_t k = 0; k < c; ++k) t[k] = t[k] + weight * row[wx * c + k];
+    // Each texel reads only the copy, so rows may be shared between threads.
+    parallel_rows(height, [&](uint32_t first, uint32_t end, uint32_t) {
+      for (int64_t y = first; y < end; ++y) {
+        const int64_t y0 = std::max<int64_t>(y - hy, 0), y1 = std::min<int64_t>(y + hy, h - 1);
+        for (int64_t x = 0; x < w; ++x) {
+          const int64_t x0 = std::max<int64_t>(x - hx, 0), x1 = std::min<int64_t>(x + hx, w - 1);
+          const float weight = 1.0f / static_cast<float>((y1 - y0 + 1) * (x1 - x0 + 1));
+          float* t = pixels + (y * w + x) * c;
+          for (uint32_t k = 0; k < c; ++k) t[k] = 0;
+          for (int64_t wy = y0; wy <= y1; ++wy) {
+            const float* row = copy + wy * w * c;
+            for (int64_t wx = x0; wx <= x1; ++wx) {
+              for (uint32_t k = 0; k < c; ++k) t[k] = t[k] + weight * row[wx * c + k];
+            }
           }
         }
       }
-    }
+    });
   }
   arena_release_to(mark);
 }

@@ -11,5 +11,5 @@ uint32_t texgen_thread_count();
 
 // Calls body(first, end, worker) over [0, rows) in chunks, on the workers and the calling
 // thread; worker is a distinct index below texgen_thread_count() per concurrent call.
-// Returns when every row is done.
+// Returns when every row is done. One caller at a time: the generator's own thread.
 void parallel_rows(uint32_t rows, const std::function<void(uint32_t, uint32_t, uint32_t)>& body);
