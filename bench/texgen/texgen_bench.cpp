@@ -107,25 +107,15 @@ void bench_programs() {
 // Thirty-two recipes of eight kinds, four variations each.
 ProductionSpec texture_set() {
   ProductionSpec spec;
-  auto op = [](uint32_t type, uint32_t mode, uint32_t tint, std::vector<Value> params,
-               std::vector<TexGenFilterSpec> filters = {}) {
-    TexGenOpSpec o;
-    o.type = type;
-    o.mode = mode;
-    o.tint = tint;
-    o.params = std::move(params);
-    o.filters = std::move(filters);
-    return o;
-  };
   for (uint32_t i = 0; i < 32; ++i) {
     TexGenSpec t;
     t.width = 256;
     t.height = 256;
     const uint32_t seed = i + 1;
     const uint32_t tint = 0xFF000000 | (0x402010 * (i + 1) & 0xFFFFFF);
-    TexGenOpSpec noise = op(TEXGEN_OP_NOISE, BLEND_ALPHA, 0xFFFFFFFF, {real(2), real(2), word(4), word(seed)});
-    TexGenOpSpec cells = op(TEXGEN_OP_CELLS, BLEND_ADD, tint, {word(12 + i % 8), word(seed), real(0.4f), real(2)});
-    TexGenOpSpec two = op(TEXGEN_OP_TWO_COLOUR, BLEND_REPLACE, 0xFFFFFFFF,
+    TexGenOpSpec noise = texgen_op(TEXGEN_OP_NOISE, BLEND_ALPHA, 0xFFFFFFFF, {real(2), real(2), word(4), word(seed)});
+    TexGenOpSpec cells = texgen_op(TEXGEN_OP_CELLS, BLEND_ADD, tint, {word(12 + i % 8), word(seed), real(0.4f), real(2)});
+    TexGenOpSpec two = texgen_op(TEXGEN_OP_TWO_COLOUR, BLEND_REPLACE, 0xFFFFFFFF,
                           {word(30), word(40), word(220), word(200), word(tint), word(0xFF2060C0)});
     switch (i % 8) {
       case 0:
@@ -133,44 +123,44 @@ ProductionSpec texture_set() {
         t.layers = {{2, {noise, cells}}};
         break;
       case 1: {
-        TexGenOpSpec shapes = op(TEXGEN_OP_SHAPES, BLEND_ALPHA, tint, {});
+        TexGenOpSpec shapes = texgen_op(TEXGEN_OP_SHAPES, BLEND_ALPHA, tint, {});
         for (uint32_t k = 0; k < 5; ++k) {
           shapes.shapes.push_back({SHAPE_RING, {word(40 + 40 * k), word(128), none(), none(), real(0.1f), real(0.05f), word(0)}});
         }
         shapes.shapes.push_back({SHAPE_RECTANGLE, {word(20), word(20), word(235), word(235), none(), real(0.05f), word(0)}});
-        t.layers = {{2, {op(TEXGEN_OP_GLOW, BLEND_ALPHA, tint, {real(1.5f)}), shapes}}};
+        t.layers = {{2, {texgen_op(TEXGEN_OP_GLOW, BLEND_ALPHA, tint, {real(1.5f)}), shapes}}};
         break;
       }
       case 2:
-        t.layers = {{2, {op(TEXGEN_OP_GRADIENT, BLEND_REPLACE, 0xFFFFFFFF, {word(tint), word(0xFF000000), word(i & 1)}),
-                         op(TEXGEN_OP_GLOW, BLEND_ADD, 0xFFFFFFFF, {real(2)}, {{FILTER_THRESHOLD, {word(0), real(0.3f)}}})}}};
+        t.layers = {{2, {texgen_op(TEXGEN_OP_GRADIENT, BLEND_REPLACE, 0xFFFFFFFF, {word(tint), word(0xFF000000), word(i & 1)}),
+                         texgen_op(TEXGEN_OP_GLOW, BLEND_ADD, 0xFFFFFFFF, {real(2)}, {{FILTER_THRESHOLD, {word(0), real(0.3f)}}})}}};
         break;
       case 3:
         two.filters = {{FILTER_DISPLACE, {word(0), real(0.1f), real(0.1f)}}};
-        t.layers = {{0, {op(TEXGEN_OP_NOISE, BLEND_REPLACE, 0xFFFFFFFF, {real(2), real(2), word(3), word(seed)})}}, {2, {two}}};
+        t.layers = {{0, {texgen_op(TEXGEN_OP_NOISE, BLEND_REPLACE, 0xFFFFFFFF, {real(2), real(2), word(3), word(seed)})}}, {2, {two}}};
         t.output_layer = 1;
         break;
       case 4: {
-        TexGenOpSpec solid = op(TEXGEN_OP_SOLID, BLEND_REPLACE, tint, {});
+        TexGenOpSpec solid = texgen_op(TEXGEN_OP_SOLID, BLEND_REPLACE, tint, {});
         solid.filters = {{FILTER_BUMP, {word(0), reals({0.5f, 0.5f, 0.7f}), real(4), real(0.7f)}}};
-        t.layers = {{0, {op(TEXGEN_OP_CELLS, BLEND_REPLACE, 0xFFFFFFFF, {word(20), word(seed), real(0.5f), real(1)})}}, {2, {solid}}};
+        t.layers = {{0, {texgen_op(TEXGEN_OP_CELLS, BLEND_REPLACE, 0xFFFFFFFF, {word(20), word(seed), real(0.5f), real(1)})}}, {2, {solid}}};
         t.output_layer = 1;
         t.detail_layer = 0;
         break;
       }
       case 5: {
-        TexGenOpSpec band = op(TEXGEN_OP_SOLID, BLEND_ALPHA, 0xFFFFFFFF, {},
+        TexGenOpSpec band = texgen_op(TEXGEN_OP_SOLID, BLEND_ALPHA, 0xFFFFFFFF, {},
                                {{FILTER_EDGE_BAND, {real(1), real(0.1f), word(15), word(10), word(10), word(245), word(245)}}});
-        t.layers = {{2, {two, band, op(TEXGEN_OP_TEXT, BLEND_ALPHA, 0xFFFFFFFF,
+        t.layers = {{2, {two, band, texgen_op(TEXGEN_OP_TEXT, BLEND_ALPHA, 0xFFFFFFFF,
                                       {word(20), word(100), word(40), word(i & 3), text("Texture"), text("DejaVu Sans")})}}};
         break;
       }
       case 6:
-        t.layers = {{2, {op(TEXGEN_OP_DOTS, BLEND_ALPHA, tint, {real(0.2f)}),
-                         op(TEXGEN_OP_GLOW, BLEND_ALPHA, 0xFFFFFFFF, {real(1)}, {{FILTER_POWER, {real(2)}}})}}};
+        t.layers = {{2, {texgen_op(TEXGEN_OP_DOTS, BLEND_ALPHA, tint, {real(0.2f)}),
+                         texgen_op(TEXGEN_OP_GLOW, BLEND_ALPHA, 0xFFFFFFFF, {real(1)}, {{FILTER_POWER, {real(2)}}})}}};
         break;
       default: {
-        TexGenOpSpec group = op(TEXGEN_OP_GROUP, BLEND_ADD, tint, {}, {{FILTER_SCALE, {real(0.8f)}}});
+        TexGenOpSpec group = texgen_op(TEXGEN_OP_GROUP, BLEND_ADD, tint, {}, {{FILTER_SCALE, {real(0.8f)}}});
         group.ops = {noise, cells};
         t.layers = {{0, {cells}}, {2, {two, group}}};
         t.output_layer = 1;

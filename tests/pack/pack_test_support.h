@@ -52,7 +52,9 @@ class PackTest : public ::testing::Test {
   void SetUp() override {
     g_device = test_device();
     // Texture generators draw in the arena.
-    if (!g_arena_base) ASSERT_TRUE(g_memory_handler.init());
+    if (!g_arena_base) {
+      ASSERT_TRUE(g_memory_handler.init());
+    }
     set_pack_failure_handler([](const std::string& message) { throw PackRejected(message); });
     set_load_progress_hook([](float p) { recorded_progress().push_back(p); });
     recorded_progress().clear();

@@ -19,7 +19,9 @@ constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 class BitmapTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!g_arena_base) ASSERT_TRUE(g_memory_handler.init());
+    if (!g_arena_base) {
+      ASSERT_TRUE(g_memory_handler.init());
+    }
   }
   Bitmap image(uint32_t w, uint32_t h, uint32_t format, std::vector<float> values) {
     Bitmap b;

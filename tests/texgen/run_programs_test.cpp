@@ -31,7 +31,9 @@ struct Code {
 class RunProgramsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!g_arena_base) ASSERT_TRUE(g_memory_handler.init());
+    if (!g_arena_base) {
+      ASSERT_TRUE(g_memory_handler.init());
+    }
   }
   void TearDown() override { set_texgen_thread_count(8); }
   Bitmap image(uint32_t w, uint32_t h, uint32_t format, float value) {

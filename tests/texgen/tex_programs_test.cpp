@@ -118,7 +118,9 @@ TEST(BuiltInPrograms, EveryValidTypeHasItsPrograms) {
   for (uint32_t t = 0; t < TEXGEN_SHAPE_TYPES; ++t) {
     SCOPED_TRACE("shape " + std::to_string(t));
     EXPECT_EQ(g_texgen_shape_fields[t].valid, g_texgen_shape_programs[t].pixel != nullptr);
-    if (g_texgen_shape_fields[t].valid) EXPECT_EQ(g_texgen_shape_fields[t].fields.count, SHAPE_PARAMETERS);
+    if (g_texgen_shape_fields[t].valid) {
+      EXPECT_EQ(g_texgen_shape_fields[t].fields.count, SHAPE_PARAMETERS);
+    }
   }
   for (uint32_t t = 0; t < TEXGEN_FILTER_TYPES; ++t) {
     if (!g_texgen_filter_fields[t].valid || t == FILTER_BLUR) continue;

@@ -196,7 +196,9 @@ TEST(TexVmOps, SeedRandomAndNoiseUseTheSharedGenerator) {
 class TexVmImages : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!g_arena_base) ASSERT_TRUE(g_memory_handler.init());
+    if (!g_arena_base) {
+      ASSERT_TRUE(g_memory_handler.init());
+    }
   }
   // A one-channel image whose texel (x, y) is x + 100 y.
   Bitmap numbered(uint32_t w, uint32_t h) {

@@ -24,36 +24,25 @@ TexGenSpec texgen(std::vector<TexGenLayerSpec> layers, uint32_t output = 0, uint
   return t;
 }
 
-TexGenOpSpec op(uint32_t type, uint32_t mode, uint32_t tint, std::vector<Value> params = {},
-                std::vector<TexGenFilterSpec> filters = {}) {
-  TexGenOpSpec o;
-  o.type = type;
-  o.mode = mode;
-  o.tint = tint;
-  o.params = std::move(params);
-  o.filters = std::move(filters);
-  return o;
-}
-
 TexGenOpSpec shapes(std::vector<TexGenShapeSpec> list, uint32_t tint = 0xFFFFFFFF) {
-  TexGenOpSpec o = op(TEXGEN_OP_SHAPES, ALPHA, tint);
+  TexGenOpSpec o = texgen_op(TEXGEN_OP_SHAPES, ALPHA, tint);
   o.shapes = std::move(list);
   return o;
 }
 
 // Two colours from opposite corners: a backdrop that shows what filters do.
 TexGenOpSpec two_colour() {
-  return op(TEXGEN_OP_TWO_COLOUR, REPLACE, 0xFFFFFFFF,
+  return texgen_op(TEXGEN_OP_TWO_COLOUR, REPLACE, 0xFFFFFFFF,
             {word(48), word(48), word(208), word(208), word(0xFFFF8020), word(0xFF2080FF)});
 }
 TexGenOpSpec cells(uint32_t mode = ALPHA) {
-  return op(TEXGEN_OP_CELLS, mode, 0xFFFFFFFF, {word(10), word(3), real(0.5f), real(2)});
+  return texgen_op(TEXGEN_OP_CELLS, mode, 0xFFFFFFFF, {word(10), word(3), real(0.5f), real(2)});
 }
 TexGenOpSpec noise(uint32_t mode = ALPHA) {
-  return op(TEXGEN_OP_NOISE, mode, 0xFFFFFFFF, {real(1.5f), real(2), word(4), word(11)});
+  return texgen_op(TEXGEN_OP_NOISE, mode, 0xFFFFFFFF, {real(1.5f), real(2), word(4), word(11)});
 }
 TexGenOpSpec glow(std::vector<TexGenFilterSpec> filters = {}) {
-  return op(TEXGEN_OP_GLOW, ALPHA, 0xFFFFD080, {real(1.5f)}, std::move(filters));
+  return texgen_op(TEXGEN_OP_GLOW, ALPHA, 0xFFFFD080, {real(1.5f)}, std::move(filters));
 }
 
 struct GoldenCase {
@@ -68,19 +57,19 @@ std::vector<GoldenCase> golden_cases() {
   // Ops.
   c.push_back({"op_glow", texgen({{2, {glow()}}})});
   c.push_back({"op_noise", texgen({{2, {noise()}}})});
-  c.push_back({"op_dots", texgen({{2, {op(TEXGEN_OP_DOTS, ALPHA, 0xFFFFFFFF, {real(0.3f)})}}})});
-  c.push_back({"op_gradient_v", texgen({{2, {op(TEXGEN_OP_GRADIENT, REPLACE, 0xFFFFFFFF,
+  c.push_back({"op_dots", texgen({{2, {texgen_op(TEXGEN_OP_DOTS, ALPHA, 0xFFFFFFFF, {real(0.3f)})}}})});
+  c.push_back({"op_gradient_v", texgen({{2, {texgen_op(TEXGEN_OP_GRADIENT, REPLACE, 0xFFFFFFFF,
                                                  {word(0xFFFF0000), word(0xFF0000FF), word(0)})}}})});
-  c.push_back({"op_gradient_u", texgen({{2, {op(TEXGEN_OP_GRADIENT, REPLACE, 0xFFFFFFFF,
+  c.push_back({"op_gradient_u", texgen({{2, {texgen_op(TEXGEN_OP_GRADIENT, REPLACE, 0xFFFFFFFF,
                                                  {word(0xFFFFFF00), word(0xFF00FF80), word(1)})}}})});
   c.push_back({"op_two_colour", texgen({{2, {two_colour()}}})});
-  c.push_back({"op_solid", texgen({{2, {op(TEXGEN_OP_SOLID, REPLACE, 0xFF40A0E0)}}})});
+  c.push_back({"op_solid", texgen({{2, {texgen_op(TEXGEN_OP_SOLID, REPLACE, 0xFF40A0E0)}}})});
   c.push_back({"op_cells", texgen({{2, {cells()}}})});
-  c.push_back({"op_empty_replaces_with_black", texgen({{2, {two_colour(), op(TEXGEN_OP_EMPTY, REPLACE, 0xFFFFFFFF)}}})});
-  TexGenOpSpec group = op(TEXGEN_OP_GROUP, ADD, 0xFF80FF80);
+  c.push_back({"op_empty_replaces_with_black", texgen({{2, {two_colour(), texgen_op(TEXGEN_OP_EMPTY, REPLACE, 0xFFFFFFFF)}}})});
+  TexGenOpSpec group = texgen_op(TEXGEN_OP_GROUP, ADD, 0xFF80FF80);
   group.ops = {cells(REPLACE), glow()};
   c.push_back({"op_group", texgen({{2, {two_colour(), group}}})});
-  c.push_back({"op_copy", texgen({{2, {two_colour()}}, {2, {op(TEXGEN_OP_COPY, REPLACE, 0xFFFFFFFF, {word(0)}),
+  c.push_back({"op_copy", texgen({{2, {two_colour()}}, {2, {texgen_op(TEXGEN_OP_COPY, REPLACE, 0xFFFFFFFF, {word(0)}),
                                                              glow()}}}, 1)});
   // Shapes; those of one op add up.
   c.push_back({"shape_dot", texgen({{2, {shapes({{SHAPE_DOT, {word(128), word(128), none_, none_, none_, real(0.3f), word(0)}}})}}})});
@@ -101,16 +90,16 @@ std::vector<GoldenCase> golden_cases() {
   c.push_back({"filter_displace", texgen({{0, {noise(REPLACE)}}, {2, {displaced}}}, 1)});
   c.push_back({"filter_power", texgen({{2, {glow({{FILTER_POWER, {real(4)}}})}}})});
   c.push_back({"filter_scale", texgen({{2, {two_colour(), glow({{FILTER_SCALE, {real(0.4f)}}})}}})});
-  TexGenOpSpec bumped = op(TEXGEN_OP_SOLID, REPLACE, 0xFFC0C0C0);
+  TexGenOpSpec bumped = texgen_op(TEXGEN_OP_SOLID, REPLACE, 0xFFC0C0C0);
   bumped.filters = {{FILTER_BUMP, {word(0), reals({0.5f, -0.5f, 0.7f}), real(6), real(0.8f)}}};
   c.push_back({"filter_bump", texgen({{0, {cells(REPLACE)}}, {2, {bumped}}}, 1)});
-  TexGenOpSpec banded = op(TEXGEN_OP_SOLID, ALPHA, 0xFFFFFFFF);
+  TexGenOpSpec banded = texgen_op(TEXGEN_OP_SOLID, ALPHA, 0xFFFFFFFF);
   banded.filters = {{FILTER_EDGE_BAND, {real(1), real(0.2f), word(0x7), word(32), word(32), word(224), word(224)}}};
   c.push_back({"filter_edge_band", texgen({{2, {two_colour(), banded}}})});
-  c.push_back({"filter_threshold_cut", texgen({{2, {op(TEXGEN_OP_GLOW, REPLACE, 0xFFFFFFFF, {real(1)}, {{FILTER_THRESHOLD, {word(0), real(0.4f)}}})}}})});
-  c.push_back({"filter_threshold_raise", texgen({{2, {op(TEXGEN_OP_GLOW, REPLACE, 0xFFFFFFFF, {real(1)}, {{FILTER_THRESHOLD, {word(1), real(0.4f)}}})}}})});
+  c.push_back({"filter_threshold_cut", texgen({{2, {texgen_op(TEXGEN_OP_GLOW, REPLACE, 0xFFFFFFFF, {real(1)}, {{FILTER_THRESHOLD, {word(0), real(0.4f)}}})}}})});
+  c.push_back({"filter_threshold_raise", texgen({{2, {texgen_op(TEXGEN_OP_GLOW, REPLACE, 0xFFFFFFFF, {real(1)}, {{FILTER_THRESHOLD, {word(1), real(0.4f)}}})}}})});
   // A one-channel layer as the texture's alpha.
-  GoldenCase alpha{"alpha_layer", texgen({{0, {cells(ADD)}}, {2, {op(TEXGEN_OP_SOLID, REPLACE, 0xFFFFFFFF)}}}, 1), true};
+  GoldenCase alpha{"alpha_layer", texgen({{0, {cells(ADD)}}, {2, {texgen_op(TEXGEN_OP_SOLID, REPLACE, 0xFFFFFFFF)}}}, 1), true};
   alpha.texgen.alpha_layer = 0;
   c.push_back(alpha);
   return c;
@@ -166,7 +155,7 @@ TEST_F(TexGenGolden, TextInTwoFontsBothWeightsAndItalic) {
   };
   ProductionSpec spec;
   for (const TextCase& c : cases) {
-    TexGenOpSpec label = op(TEXGEN_OP_TEXT, ALPHA, 0xFFFFFFFF,
+    TexGenOpSpec label = texgen_op(TEXGEN_OP_TEXT, ALPHA, 0xFFFFFFFF,
                             {word(16), word(32), word(20), word(c.flags), text(c.text), text(c.font)});
     spec.texgens.push_back(texgen({{2, {label}}}, 0, 64));
   }

@@ -103,6 +103,17 @@ struct TexGenOpSpec {
   std::vector<TexGenOpSpec> ops;        // op type 10
   std::vector<TexGenFilterSpec> filters;
 };
+// An op of the given type, blend mode and tint with its fields and filters.
+inline TexGenOpSpec texgen_op(uint32_t type, uint32_t mode, uint32_t tint, std::vector<Value> params = {},
+                              std::vector<TexGenFilterSpec> filters = {}) {
+  TexGenOpSpec o;
+  o.type = type;
+  o.mode = mode;
+  o.tint = tint;
+  o.params = std::move(params);
+  o.filters = std::move(filters);
+  return o;
+}
 struct TexGenLayerSpec {
   uint32_t format = 2;
   std::vector<TexGenOpSpec> ops;
