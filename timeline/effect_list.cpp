@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "pack/data_pack.h"
 #include "pack/field_readers.h"
 #include "pack/pack_alloc.h"
 #include "pack/pack_error.h"
@@ -56,14 +57,20 @@ Effect* EffectList::load_effect() {
               e->modulator_count, std::popcount(e->modulator_mask));
   }
 
+  // The tracks' keys share one block: a frame evaluates every track of an effect in turn.
   // Tracks and modulators write floats: a reference, an index or a byte past the block
   // must stay as loaded.
-  // The tracks' keys share one block: a frame evaluates every track of an effect in turn.
   e->tracks = static_cast<Curve*>(pack_alloc(uint64_t{e->track_count} * sizeof(Curve), alignof(Curve), 217));
-  uint64_t key_bytes = 0;
+  uint64_t key_bytes = 0, keys_claimed = 0;
   for (uint32_t k = 0; k < e->track_count; ++k) {
     Curve* track = &e->tracks[k];
     read_curve_header(track);
+    // Every key takes 4 bytes of stream 225, also those of the headers read before.
+    keys_claimed += track->key_count;
+    if (keys_claimed > static_cast<uint64_t>(g_pack_end - g_pack_cursor[225]) / 4) {
+      pack_fail(219, "the tracks of an effect claim %llu keys, more than the pack holds",
+                static_cast<unsigned long long>(keys_claimed));
+    }
     const uint64_t bytes = 4ull * track->dimension;
     if (track->target_offset + bytes > EFFECT_PARAM_CAPACITY) {
       pack_fail(223, "a track writes past the %u-byte parameter block", EFFECT_PARAM_CAPACITY);

@@ -60,6 +60,21 @@ CurveSpec constant_track(uint32_t offset, std::vector<float> values) {
   return c;
 }
 
+// A pack whose main timeline is one viewport effect with this track mask and count; its
+// tracks are for the caller to write.
+PackWriter one_viewport_effect(uint32_t track_mask, uint32_t track_count) {
+  PackWriter w;
+  w.record(PROJECT_HEADER_FIELDS, std::vector<Value>(13, word(0)));
+  w.put_u32(209, 1);
+  w.put_u16(210, 8);
+  const EffectTypeInfo* info = effect_type_info(8);
+  const Value viewport[] = {real(0), real(0), real(1), real(1)};
+  w.record(FieldDescriptor{info->types, info->streams, info->field_count}, viewport);
+  const Value header[] = {word(0), real(0), real(1), word(track_mask), word(0), word(track_count), word(0)};
+  w.record(EFFECT_HEADER_FIELDS, header);
+  return w;
+}
+
 }  // namespace
 
 // Blocks of all fifteen types in one list: shared streams hand out their values in load
@@ -126,15 +141,7 @@ TEST_F(PackTest, UpdateLaysTracksThenModulatorsOverTheBaseBlock) {
 
 // Mask bits pick how many tracks are stored, not where they go: two bits, two slots.
 TEST_F(PackTest, TracksFillSlotsInMaskBitOrder) {
-  PackWriter w;
-  w.record(PROJECT_HEADER_FIELDS, std::vector<Value>(13, word(0)));
-  w.put_u32(209, 1);
-  w.put_u16(210, 8);
-  const EffectTypeInfo* info = effect_type_info(8);
-  const Value viewport[] = {real(0), real(0), real(1), real(1)};
-  w.record(FieldDescriptor{info->types, info->streams, info->field_count}, viewport);
-  const Value header[] = {word(0), real(0), real(1), word(0xA), word(0), word(2), word(0)};
-  w.record(EFFECT_HEADER_FIELDS, header);
+  PackWriter w = one_viewport_effect(0xA, 2);
   write_curve(w, constant_track(8, {0.5f}));
   write_curve(w, constant_track(12, {0.25f}));
   load(w.finish());
@@ -286,4 +293,20 @@ modulator 0x3 5 0.5 2.0 2 44
   int32_t wedges;
   std::memcpy(&wedges, burst->params + 36, 4);
   EXPECT_EQ(wedges, 6);
+}
+
+// Track headers are read before their keys: the keys they claim together must be there.
+TEST_F(PackTest, TracksClaimingMoreKeysTogetherThanThePackHoldsAreRefused) {
+  PackWriter w = one_viewport_effect(0x3, 2);
+  for (int track = 0; track < 2; ++track) {
+    const Value curve[] = {word(1), word(10), word(0), word(1), word(0)};  // ten keys each
+    w.record(CURVE_HEADER_FIELDS, curve);
+  }
+  // Five key times, and the viewport's four and the project header's nine words in the
+  // streams after them: room for 18.
+  for (int key = 0; key < 5; ++key) w.put_u32(225, float_bits(static_cast<float>(key)));
+  const std::string message = rejection(w.finish());
+  EXPECT_NE(message.find("stream 219: the tracks of an effect claim 20 keys, more than the pack holds"),
+            std::string::npos)
+      << message;
 }
