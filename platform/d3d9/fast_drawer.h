@@ -1,0 +1,345 @@
+// The specialised fixed-function triangle drawers of pixel_paths.h: one template per texture
+// kind, blend kind, depth test and sample case, built for the baseline and for AVX2.
+#pragma once
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/d3d9/block_merge.h"
+#include "platform/d3d9/fixed_function.h"
+#include "platform/d3d9/lanes.h"
+#include "platform/d3d9/output_merger.h"
+#include "platform/d3d9/resources.h"
+#include "platform/d3d9/sample_block.h"
+#include "platform/d3d9/texel_fetch.h"
+#include "platform/d3d9/triangle_walk.h"
+
+namespace platform::d3d9::fast_drawer {
+
+// kMipmapped: the level of detail from the coordinates' derivatives, sampled lane by lane.
+enum TexKind { kNoTexture, kTextured, kMipmapped };
+
+// What the stage computes for a channel, decided once per triangle: the diffuse colour, the
+// texture, 1 (a texture argument without a texture) or a product of two of them.
+enum StageResult { kDiffuse, kTexture, kOne, kDiffuseTexture, kDiffuseDiffuse, kTextureTexture };
+
+inline StageResult stage_result(uint8_t op, uint8_t arg1, uint8_t arg2, bool has_texture) {
+  auto source = [&](uint8_t a) { return a == D3DTA_TEXTURE ? (has_texture ? kTexture : kOne) : kDiffuse; };
+  StageResult x = source(arg1), y = source(arg2);
+  if (op == D3DTOP_SELECTARG1) return x;
+  if (op != D3DTOP_MODULATE) return y;
+  // Products are exact in either order, and a factor of 1 changes nothing that saturation keeps.
+  if (x == kOne) return y;
+  if (y == kOne || x == y) return x == kDiffuse ? (y == kOne ? kDiffuse : kDiffuseDiffuse)
+                                                : (y == kOne ? kTexture : kTextureTexture);
+  return kDiffuseTexture;
+}
+
+QV_LANE_INLINE v8f stage_value(StageResult r, const v8f* dif, const v8f* tex, int c) {
+  switch (r) {
+    case kDiffuse:
+      return dif[c];
+    case kTexture:
+      return tex[c];
+    case kOne:
+      return splat(1.0f);
+    case kDiffuseTexture:
+      return tex[c] * dif[c];
+    case kDiffuseDiffuse:
+      return dif[c] * dif[c];
+    default:
+      return tex[c] * tex[c];
+  }
+}
+
+// Lanes of a block at stride samples per pixel (sample smp of each), for multisampled surfaces.
+QV_LANE_INLINE v8u gather_samples(const uint32_t* base, const size_t* pixel, unsigned stride, unsigned smp,
+                                  uint32_t mask) {
+  v8u v = {};
+  for (int l = 0; l < kLanes; ++l)
+    if ((mask >> l) & 1) v[l] = base[pixel[l] * stride + smp];
+  return v;
+}
+QV_LANE_INLINE void scatter_samples(uint32_t* base, const size_t* pixel, unsigned stride, unsigned smp, uint32_t mask,
+                                    v8u v) {
+  for (int l = 0; l < kLanes; ++l)
+    if ((mask >> l) & 1) base[pixel[l] * stride + smp] = v[l];
+}
+
+// Multi: a target of several samples per pixel, or a depth surface whose samples differ from
+// the target's. Colour is computed once per pixel and written to each covered sample.
+template <int Tex, int Blend, bool Depth, bool Multi>
+QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color, Surface* depth, const TileRect& t) {
+  const DrawState& s = *r.state;
+  const ScreenVertex* const sv[3] = {&r.screen[p.v[0]], &r.screen[p.v[1]], &r.screen[p.v[2]]};
+  TriangleSetup ts;
+  if (!setup_triangle(sv, s, t, ts)) return;
+
+  // Attributes: the diffuse colour and stage 0's coordinates.
+  float vals[3][4];
+  AttributeGroup diffuse, coord;
+  for (int i = 0; i < 3; ++i) std::memcpy(vals[i], sv[i]->v->diffuse, 16);
+  make_group(diffuse, vals, 4, p.flat_vertex, 0, ts.vertex_iw, ts.planes);
+  if (Tex != kNoTexture) {
+    for (int i = 0; i < 3; ++i) std::memcpy(vals[i], sv[i]->v->tex[0], 16);
+    make_group(coord, vals, 2, -1, s.wrap[0], ts.vertex_iw, ts.planes);
+  }
+  const bool perspective = !diffuse.constant || (Tex != kNoTexture && !coord.constant);
+  // 1/w constant over the triangle: iw + 0 * dx + 0 * dy is iw itself unless iw is -0.
+  const bool w_constant = ts.iw.fx == 0.0f && ts.iw.fy == 0.0f && ts.iw.f0 != 0.0f;
+  const v8f w_value = splat(1.0f / ts.iw.f0);
+  // Per-triangle values broadcast once.
+  const Plane8 iw8 = plane8(ts.iw), z8 = plane8(ts.z);
+  const v8f x0 = splat(ts.planes.x0), y0 = splat(ts.planes.y0);
+  Plane8 dif8[4] = {}, coord8[2] = {};
+  v8f dif_value[4] = {}, coord_value[2] = {};
+  for (int c = 0; c < 4; ++c) {
+    if (diffuse.constant)
+      dif_value[c] = splat(diffuse.value[c]);
+    else
+      dif8[c] = plane8(diffuse.plane[c]);
+  }
+  if (Tex != kNoTexture)
+    for (int c = 0; c < 2; ++c) {
+      if (coord.constant)
+        coord_value[c] = splat(coord.value[c]);
+      else
+        coord8[c] = plane8(coord.plane[c]);
+    }
+  const v8i alpha_ref = v8i{} + int(s.alpha_ref);
+
+  const StageSetup& g = s.stage[0];
+  LevelSampler level;
+  if (Tex == kTextured) level = LevelSampler(g, std::min(g.sampler.max_level, g.texture.levels - 1));
+  const bool linear = g.sampler.mag == D3DTEXF_LINEAR || g.sampler.mag >= D3DTEXF_ANISOTROPIC;
+  const bool alpha_test = s.alpha_test;
+  const bool has_texture = Tex != kNoTexture;
+  const StageResult color_result = stage_result(g.color_op, g.color_arg[1], g.color_arg[2], has_texture);
+  const bool alpha_disabled = g.alpha_op == D3DTOP_DISABLE;
+  const StageResult alpha_result = stage_result(g.alpha_op, g.alpha_arg[1], g.alpha_arg[2], has_texture);
+
+  // Depth: the centre depth plus the zero offsets of one sample, then the bias (same operations as the general path).
+  const v8f dz_x = splat(ts.z.fx * 0.0f), dz_y = splat(ts.z.fy * 0.0f);
+  const BlockMerge<Blend, Depth> merge(s, color, depth, t, ts.z);
+  uint32_t* const dbase = merge.dbase;
+  const size_t dwidth = merge.dwidth;
+  uint32_t* const cbase = merge.cbase;
+  const size_t cwidth = merge.cwidth;
+
+  // Shading at the pixel centre, shared by both walks; returns the alpha the alpha test reads.
+  auto shade = [&](v8f vdx, v8f vdy, v8f* src, uint32_t live) __attribute__((always_inline)) {
+    v8f vw = splat(0.0f);
+    if (perspective) vw = w_constant ? w_value : splat(1.0f) / eval8(iw8, vdx, vdy);
+    v8f dif[4];
+    for (int c = 0; c < 4; ++c) dif[c] = diffuse.constant ? dif_value[c] : eval8(dif8[c], vdx, vdy) * vw;
+    v8f tex[4] = {};
+    if (Tex != kNoTexture) {
+      v8f u = coord.constant ? coord_value[0] : eval8(coord8[0], vdx, vdy) * vw;
+      v8f v = coord.constant ? coord_value[1] : eval8(coord8[1], vdx, vdy) * vw;
+      if (Tex == kTextured) {
+        sample8(level, linear, false, u, v, tex);
+      } else {
+        // Analytic derivatives of the coordinates, as the general interpolation makes them.
+        float uu[kLanes], vv[kLanes], ddx[2][kLanes], ddy[2][kLanes], out[4][kLanes];
+        store8(uu, u);
+        store8(vv, v);
+        const v8f uv[2] = {u, v};
+        for (int c = 0; c < 2; ++c) {
+          v8f dx = splat(0.0f), dy = splat(0.0f);
+          if (!coord.constant) {
+            dx = (coord8[c].fx - uv[c] * iw8.fx) * vw;
+            dy = (coord8[c].fy - uv[c] * iw8.fy) * vw;
+          }
+          store8(ddx[c], dx);
+          store8(ddy[c], dy);
+        }
+        sample_texture(g, uu, vv, ddx, ddy, live, out);
+        for (int c = 0; c < 4; ++c) tex[c] = load8(out[c]);
+      }
+    }
+    for (int c = 0; c < 3; ++c) src[c] = sat8(stage_value(color_result, dif, tex, c));
+    v8f alpha = alpha_disabled ? dif[3] : sat8(stage_value(alpha_result, dif, tex, 3));
+    src[3] = sat8(alpha);
+    return alpha;
+  };
+
+  if constexpr (Multi) {
+    const unsigned samples = color->samples;
+    const bool ms = samples > 1 && s.multisample;
+    const unsigned eval_samples = ms ? samples : 1;
+    const unsigned dstride = Depth ? depth->samples : 1;
+    // Depth per sample when the depth surface has the target's samples, else once per pixel.
+    const bool per_sample = Depth && dstride == samples;
+    const unsigned depth_tests = per_sample ? samples : 1;
+    const int(*off)[2] = sample_offsets(eval_samples);
+    v8f dzx[kMaxSamples], dzy[kMaxSamples];
+    for (unsigned smp = 0; smp < depth_tests; ++smp) {
+      // Without antialiasing every sample takes the centre's depth too.
+      float ox = samples > 1 && per_sample && ms ? float(off[smp][0]) / 256.0f : 0.0f;
+      float oy = samples > 1 && per_sample && ms ? float(off[smp][1]) / 256.0f : 0.0f;
+      dzx[smp] = splat(ts.z.fx * ox);
+      dzy[smp] = splat(ts.z.fy * oy);
+    }
+    // Four-sample blocks inside the targets are read and written as whole vectors.
+    const bool four = samples == 4;
+    walk_blocks(ts, eval_samples, off, [&](int x, int y, const uint32_t* cover_in, uint32_t live)
+                                           __attribute__((always_inline)) {
+      uint32_t cover[kMaxSamples];
+      // Without multisample antialiasing every sample takes the centre's coverage.
+      for (unsigned smp = 0; smp < samples; ++smp) cover[smp] = cover_in[ms ? smp : 0];
+      const v8f vdx = (splat(float(x)) + kLaneDxf) - x0;
+      const v8f vdy = (splat(float(y)) + kLaneDyf) - y0;
+      const bool whole = four && merge.inside(x, y);
+      const bool depth_whole = whole && per_sample;
+      size_t cpix[kLanes] = {}, dpix[kLanes] = {};
+      if (!whole || (Depth && !depth_whole))
+        for (int l = 0; l < kLanes; ++l) {
+          cpix[l] = size_t(y + kLaneDy[l]) * cwidth + size_t(x + kLaneDx[l]);
+          dpix[l] = size_t(y + kLaneDy[l]) * dwidth + size_t(x + kLaneDx[l]);
+        }
+      auto depth_test = [&](uint32_t allowed) __attribute__((always_inline)) {
+        const v8f zc = eval8(z8, vdx, vdy);
+        uint32_t any = 0;
+        for (unsigned smp = 0; smp < samples; ++smp) any |= cover[smp];
+        uint32_t* const d0 = dbase + (size_t(y) * dwidth + size_t(x)) * dstride;
+        uint32_t* const d1 = d0 + dwidth * dstride;
+        v8u held[kMaxSamples];
+        bool held_changed = false;
+        if (depth_whole) split_samples4(load_samples4(d0, d1), held);
+        for (unsigned smp = 0; smp < depth_tests; ++smp) {
+          uint32_t lanes = (per_sample ? cover[smp] : any) & allowed;
+          if (!lanes) continue;
+          v8u codes = depth_codes8(zc + dzx[smp] + dzy[smp] + merge.bias, merge.dmax);
+          unsigned cell = per_sample ? smp : 0;
+          v8u old = depth_whole ? held[cell] : gather_samples(dbase, dpix, dstride, cell, lanes);
+          uint32_t pass = lane_mask8(compare_as(s.depth_func, codes, old, v8i{}, ~v8i{})) & lanes;
+          if (s.depth_write && pass) {
+            if (depth_whole) {
+              held[cell] = lanes_of(pass) ? codes : old;
+              held_changed = true;
+            } else {
+              scatter_samples(dbase, dpix, dstride, cell, pass, codes);
+            }
+          }
+          if (per_sample) {
+            cover[smp] &= pass | ~lanes;
+          } else {
+            for (unsigned k = 0; k < samples; ++k) cover[k] &= pass | ~lanes;
+          }
+        }
+        if (held_changed) store_samples4(d0, d1, join_samples4(held));
+        live = 0;
+        for (unsigned smp = 0; smp < samples; ++smp) live |= cover[smp];
+      };
+      if (Depth && !alpha_test) {
+        depth_test(~0u);
+        if (!live) return;
+      }
+      v8f src[4];
+      v8f alpha = shade(vdx, vdy, src, live);
+      if (alpha_test) {
+        uint32_t keep_lanes = live & lane_mask8(compare_as(s.alpha_func, (v8i)bytes8(alpha), alpha_ref, v8i{}, ~v8i{}));
+        for (unsigned smp = 0; smp < samples; ++smp) cover[smp] &= keep_lanes;
+        if (Depth) depth_test(keep_lanes);
+      }
+      const bool read_dst = Blend != kBlockNoBlend || merge.keep_bits != 0;
+      v8u packed = {};
+      if (Blend == kBlockNoBlend) packed = merge.blend(src, v8u{});
+      // The written value of lanes with destinations d (write mask and X8 alpha applied).
+      auto merged = [&](v8u d) __attribute__((always_inline)) {
+        v8u p = Blend == kBlockNoBlend ? packed : merge.blend(src, d);
+        return (p & ~merge.keep) | (d & merge.keep) | merge.force;
+      };
+      if (whole) {
+        uint32_t* const c0 = cbase + (size_t(y) * cwidth + size_t(x)) * 4;
+        uint32_t* const c1 = c0 + cwidth * 4;
+        const SampleBlock4 dst = load_samples4(c0, c1);
+        if (cover[0] == cover[1] && cover[0] == cover[2] && cover[0] == cover[3] && samples_uniform4(dst)) {
+          // Every pixel's samples agree before and after: blend once per pixel.
+          const v8u d = sample_lanes4<0>(dst);
+          store_samples4(c0, c1, spread_samples4(lanes_of(cover[0]) ? merged(d) : d));
+        } else {
+          v8u d[4], out[4];
+          split_samples4(dst, d);
+          for (int smp = 0; smp < 4; ++smp) out[smp] = lanes_of(cover[smp]) ? merged(d[smp]) : d[smp];
+          store_samples4(c0, c1, join_samples4(out));
+        }
+        return;
+      }
+      for (unsigned smp = 0; smp < samples; ++smp) {
+        uint32_t m = cover[smp];
+        if (!m) continue;
+        v8u d = read_dst ? gather_samples(cbase, cpix, samples, smp, m) : v8u{};
+        scatter_samples(cbase, cpix, samples, smp, m, merged(d));
+      }
+    });
+    return;
+  }
+
+  walk_blocks(ts, 1, sample_offsets(1), [&](int x, int y, const uint32_t*, uint32_t mask) __attribute__((always_inline)) {
+    const bool inside = merge.inside(x, y);
+    const v8f vdx = (splat(float(x)) + kLaneDxf) - x0;
+    const v8f vdy = (splat(float(y)) + kLaneDyf) - y0;
+    auto depth_test = [&]() __attribute__((always_inline)) {
+      mask = merge.depth_test(x, y, inside, eval8(z8, vdx, vdy) + dz_x + dz_y, mask);
+    };
+    if (Depth && !alpha_test) {
+      depth_test();
+      if (!mask) return;
+    }
+
+    v8f src[4];
+    v8f alpha = shade(vdx, vdy, src, mask);
+
+    if (alpha_test) {
+      mask &= lane_mask8(compare_as(s.alpha_func, (v8i)bytes8(alpha), alpha_ref, v8i{}, ~v8i{}));
+      if (Depth && mask) depth_test();
+      if (!mask) return;
+    }
+
+    merge.write(x, y, inside, mask, src);
+  });
+}
+
+template <int Tex, int Blend, bool Depth, bool Multi>
+__attribute__((target("avx2"))) void path_avx2(const DrawRecord& r, const Prim& p, Surface* color, Surface* depth,
+                                               const TileRect& t) {
+  draw_fast<Tex, Blend, Depth, Multi>(r, p, color, depth, t);
+}
+
+template <int Tex, int Blend, bool Depth, bool Multi>
+void path_baseline(const DrawRecord& r, const Prim& p, Surface* color, Surface* depth, const TileRect& t) {
+  draw_fast<Tex, Blend, Depth, Multi>(r, p, color, depth, t);
+}
+
+// Drawers by [avx2][multisampled][texture kind][blend kind][depth].
+struct PathTable {
+  TrianglePath path[2][2][3][kBlockBlends][2];
+};
+
+// Fills the table's drawers of one texture kind and sample case, for every blend and depth
+// and both instruction sets.
+template <int Tex, bool Multi>
+void add_drawers(PathTable& t) {
+  auto add = [&]<int Blend, int Depth>() {
+    t.path[0][Multi][Tex][Blend][Depth] = &path_baseline<Tex, Blend, Depth != 0, Multi>;
+    t.path[1][Multi][Tex][Blend][Depth] = &path_avx2<Tex, Blend, Depth != 0, Multi>;
+  };
+  add.template operator()<kBlockNoBlend, 0>();
+  add.template operator()<kBlockNoBlend, 1>();
+  add.template operator()<kBlockAlphaBlend, 0>();
+  add.template operator()<kBlockAlphaBlend, 1>();
+  add.template operator()<kBlockAdditive, 0>();
+  add.template operator()<kBlockAdditive, 1>();
+}
+
+// The drawers are large: each kind is built in a source file of its own, so that they
+// compile in parallel (fast_drawers_*.cpp).
+extern template void add_drawers<kNoTexture, false>(PathTable&);
+extern template void add_drawers<kNoTexture, true>(PathTable&);
+extern template void add_drawers<kTextured, false>(PathTable&);
+extern template void add_drawers<kTextured, true>(PathTable&);
+extern template void add_drawers<kMipmapped, false>(PathTable&);
+extern template void add_drawers<kMipmapped, true>(PathTable&);
+
+}  // namespace platform::d3d9::fast_drawer
