@@ -1,5 +1,5 @@
 // The depth test and the colour write of one 4 x 2 block for specialised triangle drawers:
-// one-sample targets, no stencil, fog or sRGB write, and the blends they handle. Blocks that
+// one-sample targets, no stencil, fog or sRGB write, every blend. Blocks that
 // lie in the tile and in the targets are read and written as two rows; the others lane by
 // lane. The results are those of the general merge for the same states.
 #pragma once
@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/d3d9/blend_lanes.h"
 #include "platform/d3d9/lanes.h"
 #include "platform/d3d9/output_merger.h"
 #include "platform/d3d9/raster.h"
@@ -15,21 +16,17 @@
 
 namespace platform::d3d9 {
 
-// SRCALPHA with INVSRCALPHA or ONE, ADD.
-enum BlockBlend { kBlockNoBlend, kBlockAlphaBlend, kBlockAdditive, kBlockBlends };
+// SRCALPHA with INVSRCALPHA or ONE, ADD, without a switch per channel; any other factors,
+// operations and separate alpha through blend_lanes.
+enum BlockBlend { kBlockNoBlend, kBlockAlphaBlend, kBlockAdditive, kBlockOtherBlend, kBlockBlends };
 
-// The blend kind of a state; false when the state blends some other way.
-inline bool block_blend_of(const DrawState& s, int& kind) {
-  kind = kBlockNoBlend;
-  if (!s.blend) return true;
-  if (s.separate_alpha || s.blend_op != D3DBLENDOP_ADD || s.src_blend != D3DBLEND_SRCALPHA) return false;
-  if (s.dst_blend == D3DBLEND_INVSRCALPHA)
-    kind = kBlockAlphaBlend;
-  else if (s.dst_blend == D3DBLEND_ONE)
-    kind = kBlockAdditive;
-  else
-    return false;
-  return true;
+// The blend kind of a state (whose written colour is not sRGB encoded).
+inline int block_blend_of(const DrawState& s) {
+  if (!s.blend) return kBlockNoBlend;
+  if (s.separate_alpha || s.blend_op != D3DBLENDOP_ADD || s.src_blend != D3DBLEND_SRCALPHA) return kBlockOtherBlend;
+  if (s.dst_blend == D3DBLEND_INVSRCALPHA) return kBlockAlphaBlend;
+  if (s.dst_blend == D3DBLEND_ONE) return kBlockAdditive;
+  return kBlockOtherBlend;
 }
 
 // Lanes of a 4 x 2 block one by one, for blocks that reach outside what a tile may touch.
@@ -47,6 +44,7 @@ QV_LANE_INLINE void store_lanes(uint32_t* base, size_t width, int x, int y, uint
 // Per-triangle values of the tail, set up once; Depth: the state tests depth.
 template <int Blend, bool Depth>
 struct BlockMerge {
+  const DrawState& state;
   uint32_t* dbase = nullptr;
   size_t dwidth = 0;
   uint32_t dmax = 0;
@@ -62,7 +60,8 @@ struct BlockMerge {
 
   // z_plane: the triangle's depth plane, for the slope bias.
   QV_LANE_INLINE BlockMerge(const DrawState& s, Surface* color, Surface* depth, const TileRect& t,
-                            const Plane& z_plane) {
+                            const Plane& z_plane)
+      : state(s) {
     bias = splat(s.depth_bias + s.slope_bias * std::max(std::fabs(z_plane.fx), std::fabs(z_plane.fy)));
     rx1 = std::min<int>(t.x1, int(color->width));
     ry1 = std::min<int>(t.y1, int(color->height));
@@ -109,6 +108,7 @@ struct BlockMerge {
   // The saturated colours src blended with the packed destinations d.
   QV_LANE_INLINE v8u blend(const v8f src[4], v8u d) const {
     if (Blend == kBlockNoBlend) return pack8(src[0], src[1], src[2], src[3]);
+    if (Blend == kBlockOtherBlend) return blend_lanes(state, src, d, false);
     v8f dst[4], res[4];
     unpack8(d, alpha_one, dst);
     v8f fs = src[3], fd = splat(1.0f) - src[3];

@@ -331,6 +331,8 @@ void add_drawers(PathTable& t) {
   add.template operator()<kBlockAlphaBlend, 1>();
   add.template operator()<kBlockAdditive, 0>();
   add.template operator()<kBlockAdditive, 1>();
+  add.template operator()<kBlockOtherBlend, 0>();
+  add.template operator()<kBlockOtherBlend, 1>();
 }
 
 // The drawers are large: each kind is built in a source file of its own, so that they

@@ -56,8 +56,7 @@ TrianglePath select_pixel_path(const DrawState& s) {
     tex = s.lod_needed[0] ? kMipmapped : kTextured;
   }
 
-  int blend;
-  if (!block_blend_of(s, blend)) return nullptr;
+  const int blend = block_blend_of(s);
   bool avx2 = testing::avx2_pixel_paths();
   g_selected.fetch_add(1, std::memory_order_relaxed);
   return paths().path[avx2][multi][tex][blend][s.depth_test];

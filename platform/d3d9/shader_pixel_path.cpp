@@ -119,6 +119,7 @@ struct ProgramPathTable {
     add<kBlockNoBlend>();
     add<kBlockAlphaBlend>();
     add<kBlockAdditive>();
+    add<kBlockOtherBlend>();
   }
 };
 
@@ -130,8 +131,7 @@ TrianglePath select_shader_pixel_path(const DrawState& s) {
   if (s.fog || s.stencil || s.srgb_write || s.write_mask == 0) return nullptr;
   if (!s.color || s.color->samples != 1) return nullptr;
   if (s.depth_test && (!s.depth || s.depth->samples != 1)) return nullptr;
-  int blend;
-  if (!block_blend_of(s, blend)) return nullptr;
+  const int blend = block_blend_of(s);
   static const ProgramPathTable table;
   g_selected.fetch_add(1, std::memory_order_relaxed);
   return table.path[testing::avx2_pixel_paths()][blend][s.depth_test];

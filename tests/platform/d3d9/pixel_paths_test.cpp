@@ -257,10 +257,32 @@ TEST(PixelPaths, SpecialisedDrawersMatchTheGeneralPath) {
          sampler(d, D3DSAMP_MAGFILTER, D3DTEXF_POINT), set(d, D3DRS_SHADEMODE, D3DSHADE_FLAT);
          set(d, D3DRS_ALPHATESTENABLE, TRUE), set(d, D3DRS_ALPHAFUNC, D3DCMP_GREATER), set(d, D3DRS_ALPHAREF, 0x30);
        }},
+      // Other blends: factors, operations and separate alpha through the general blend.
+      {"blend_srccolor", true, [](D d, T) { set(d, D3DRS_DESTBLEND, D3DBLEND_SRCCOLOR); }},
+      {"blend_revsubtract", true, [](D d, T) { set(d, D3DRS_BLENDOP, D3DBLENDOP_REVSUBTRACT); }},
+      {"separate_alpha", true, [](D d, T) { set(d, D3DRS_SEPARATEALPHABLENDENABLE, TRUE); }},
+      {"blend_destcolor_zero_depth_off", true,
+       [](D d, T) {
+         set(d, D3DRS_SRCBLEND, D3DBLEND_DESTCOLOR), set(d, D3DRS_DESTBLEND, D3DBLEND_ZERO);
+         set(d, D3DRS_ZENABLE, FALSE);
+       }},
+      {"blend_factor_min_x8_target", true,
+       [](D d, T) {
+         set(d, D3DRS_SRCBLEND, D3DBLEND_BLENDFACTOR), set(d, D3DRS_DESTBLEND, D3DBLEND_INVBLENDFACTOR);
+         set(d, D3DRS_BLENDFACTOR, 0x40C08020), set(d, D3DRS_BLENDOP, D3DBLENDOP_MIN);
+       },
+       options(D3DFMT_X8R8G8B8)},
+      {"blend_both_inv_src_alpha_max", true,
+       [](D d, T) { set(d, D3DRS_SRCBLEND, D3DBLEND_BOTHINVSRCALPHA), set(d, D3DRS_BLENDOP, D3DBLENDOP_MAX); }},
+      {"blend_src_alpha_sat_dest_alpha_subtract", true,
+       [](D d, T) {
+         set(d, D3DRS_SRCBLEND, D3DBLEND_SRCALPHASAT), set(d, D3DRS_DESTBLEND, D3DBLEND_INVDESTALPHA);
+         set(d, D3DRS_BLENDOP, D3DBLENDOP_SUBTRACT);
+       }},
+      {"four_samples_blend_invsrccolor", true,
+       [](D d, T) { set(d, D3DRS_SRCBLEND, D3DBLEND_INVDESTCOLOR), set(d, D3DRS_DESTBLEND, D3DBLEND_INVSRCCOLOR); },
+       options(D3DFMT_A8R8G8B8, D3DMULTISAMPLE_4_SAMPLES)},
       // Just outside: the general path.
-      {"blend_srccolor", false, [](D d, T) { set(d, D3DRS_DESTBLEND, D3DBLEND_SRCCOLOR); }},
-      {"blend_revsubtract", false, [](D d, T) { set(d, D3DRS_BLENDOP, D3DBLENDOP_REVSUBTRACT); }},
-      {"separate_alpha", false, [](D d, T) { set(d, D3DRS_SEPARATEALPHABLENDENABLE, TRUE); }},
       {"fog", false,
        [](D d, T) {
          set(d, D3DRS_FOGENABLE, TRUE), set(d, D3DRS_FOGTABLEMODE, D3DFOG_LINEAR), set(d, D3DRS_FOGCOLOR, 0xFF40C020);

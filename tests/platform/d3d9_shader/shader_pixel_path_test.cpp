@@ -195,6 +195,13 @@ TEST(ShaderPixelPath, ProgramsMatchTheGeneralPathUnderTheDrawersStates) {
          set(d, D3DRS_SLOPESCALEDEPTHBIAS, d3d9_test::float_bits(0.5f));
        },
        target_options(D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, D3DFMT_D16)},
+      // Other blends go through the general blend of the block tail.
+      {"blend_srccolor", true, [](D d) { set(d, D3DRS_DESTBLEND, D3DBLEND_SRCCOLOR); }},
+      {"separate_alpha_revsubtract", true,
+       [](D d) { set(d, D3DRS_SEPARATEALPHABLENDENABLE, TRUE), set(d, D3DRS_BLENDOPALPHA, D3DBLENDOP_REVSUBTRACT); }},
+      {"blend_destcolor_invdestalpha_x8_target", true,
+       [](D d) { set(d, D3DRS_SRCBLEND, D3DBLEND_DESTCOLOR), set(d, D3DRS_DESTBLEND, D3DBLEND_INVDESTALPHA); },
+       target_options(D3DFMT_X8R8G8B8)},
   };
   for (const ProgramCase& p : kPrograms)
     for (const StateCase& s : states) {
@@ -206,8 +213,6 @@ TEST(ShaderPixelPath, ProgramsMatchTheGeneralPathUnderTheDrawersStates) {
 TEST(ShaderPixelPath, StatesOutsideTheDrawerTakeTheGeneralPath) {
   using D = IDirect3DDevice9*;
   const StateCase states[] = {
-      {"blend_srccolor", false, [](D d) { set(d, D3DRS_DESTBLEND, D3DBLEND_SRCCOLOR); }},
-      {"separate_alpha", false, [](D d) { set(d, D3DRS_SEPARATEALPHABLENDENABLE, TRUE); }},
       {"fog", false,
        [](D d) {
          set(d, D3DRS_FOGENABLE, TRUE), set(d, D3DRS_FOGTABLEMODE, D3DFOG_LINEAR), set(d, D3DRS_FOGCOLOR, 0xFF40C020);
