@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/d3d9/lanes.h"
 #include "platform/d3d9/pipeline.h"
@@ -61,6 +62,12 @@ struct LevelSampler {
   }
 };
 
+// address() for every lane, out of line: the modes that need it are rare, and each sample
+// calls it several times.
+__attribute__((noinline)) inline void address_lanes(int32_t* i, int n, uint8_t mode) {
+  for (int l = 0; l < kLanes; ++l) i[l] = address(i[l], n, mode);
+}
+
 // Indices along one axis for all lanes, addressed; -1 marks the border.
 QV_LANE_INLINE v8i address8(v8i i, int n, uint8_t mode) {
   const v8i zero = {0, 0, 0, 0, 0, 0, 0, 0};
@@ -72,9 +79,13 @@ QV_LANE_INLINE v8i address8(v8i i, int n, uint8_t mode) {
       return i >= vn ? vn - 1 : i;
     case D3DTADDRESS_BORDER:
       return ((i < zero) | (i >= vn)) ? zero - 1 : i;
-    default:
-      for (int l = 0; l < kLanes; ++l) i[l] = address(i[l], n, mode);
+    default: {
+      alignas(32) int32_t lanes[kLanes];
+      std::memcpy(lanes, &i, sizeof lanes);
+      address_lanes(lanes, n, mode);
+      std::memcpy(&i, lanes, sizeof lanes);
       return i;
+    }
   }
 }
 
