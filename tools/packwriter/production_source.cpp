@@ -3,6 +3,7 @@
 #include "lightbake/environment.h"
 #include "tools/packwriter/render_source.h"
 #include "tools/packwriter/scene_source.h"
+#include "tools/packwriter/texgen_source.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -88,6 +89,7 @@ ProductionSpec parse_production(const std::string& source, const std::map<std::s
   std::vector<EffectSpec>* effects = &p.main_timeline;
   RenderSource render;
   SceneSource scenes;
+  TexGenSource texgens;
   std::istringstream in(source);
   std::string line;
   int number = 0;
@@ -148,7 +150,7 @@ ProductionSpec parse_production(const std::string& source, const std::map<std::s
         std::vector<Value> fields = parse_fields(body);
         if (fields.size() != ENVIRONMENT_FIELDS.count) throw LineError("an environment takes 13 fields");
         p.environments.push_back(std::move(fields));
-      } else if (!render.line(t, body, p) && !scenes.line(t, body, p)) {
+      } else if (!render.line(t, body, p) && !scenes.line(t, body, p) && !texgens.line(t, body, p)) {
         throw LineError("unknown line");
       }
     } catch (const std::exception& error) {
@@ -157,6 +159,7 @@ ProductionSpec parse_production(const std::string& source, const std::map<std::s
   }
   try {
     render.finish();
+    texgens.finish();
   } catch (const std::exception& error) {
     throw std::runtime_error("end of source: " + std::string(error.what()));
   }

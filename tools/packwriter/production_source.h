@@ -11,6 +11,7 @@
 //   and the renderer's records (render_source.h): render_target, stored_texture,
 //   vertex_shader, pixel_shader, material, surface
 //   and the scenes' records (scene_source.h): scene, object, mesh, modifier, submesh
+//   and texture generators (texgen_source.h): texgen, layer, op, group, shape, filter
 //   environment : ENABLE | SAMPLES | RESOLUTION | RADIUS | CENTRE | INTENSITY | CONTRAST
 //                 | GRID_X | GRID_Y | GRID_Z | GRID_CENTRE | GRID_HALF_SIZE | SKY
 //                                  a scene's bake settings (scenes name them 0-based);
