@@ -1,8 +1,8 @@
-// The timeline's per-frame work: a main timeline of 2,000 active sprites (without a
-// texture, so their render only walks children), each with 32 tracks of four keys and
-// 8 noise modulators, loaded from a pack as the player loads it. Times the update pass
-// alone and the whole run (update, render and post-render) on one thread, at a time that
-// moves every frame.
+// The timeline's per-frame work on one thread: main timelines of 2,000 active effects,
+// each with 32 tracks of four keys and 8 noise modulators, loaded from a pack as the
+// player loads it, played at a time that moves every frame. Sprites without a texture
+// (their render only walks children) time the update pass alone and the whole run;
+// cameras, lights and shader vectors time a run whose renders fill the render context.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -10,6 +10,8 @@
 
 #include "pack/pack_alloc.h"
 #include "pack/project.h"
+#include "math/constant_vectors.h"
+#include "pack/ref.h"
 #include "render/render_context.h"
 #include "timeline/effect.h"
 #include "timeline/effect_list.h"
@@ -24,11 +26,41 @@ constexpr int EFFECTS = 2000, TRACKS = 32, MODULATORS = 8;
 // position, scale and angle from 44.
 constexpr uint32_t FLOAT_OFFSETS[] = {4, 8, 12, 44, 48, 52, 56};
 
+void animate(EffectSpec& e, int n);
+
 EffectSpec animated_sprite(int n) {
   EffectSpec e;
   e.type = 9;
   e.params = {word(0), reals({1, 1, 1, 1}), word(1), word(0), word(0), real(0), word(0), word(0),
               real(0), real(0), real(1), real(1), real(0)};
+  animate(e, n);
+  return e;
+}
+
+// Tracks and modulators all over bytes 4 to 11, floats in each of the three types.
+EffectSpec animated_state_effect(int n) {
+  EffectSpec e;
+  switch (n % 3) {
+    case 0:
+      e.type = 4;
+      e.params = {reals({0, 3, 7}), reals({0, 0, 0}), real(1.0f), real(1.33f)};
+      break;
+    case 1:
+      e.type = 5;
+      e.params = {reals({4, 4, 4}), reals({0, 0, 0}), reals({1, 1, 1, 1}), real(50), real(1), word(n % 3)};
+      break;
+    default:
+      e.type = 43;
+      e.params = {word(n % 8), reals({0, 0, 0, 0})};
+      break;
+  }
+  animate(e, n);
+  for (CurveSpec& c : e.tracks) c.target_offset = 4;
+  for (ModulatorSpec& m : e.modulators) m.target_offset = 4, m.target_mask = 0x3;
+  return e;
+}
+
+void animate(EffectSpec& e, int n) {
   e.start = 0;
   e.end = 1000;
   for (int k = 0; k < TRACKS; ++k) {
@@ -51,29 +83,49 @@ EffectSpec animated_sprite(int n) {
     const uint32_t seed = static_cast<uint32_t>(n * MODULATORS + m);
     e.modulators.push_back(ModulatorSpec{0x1Fu, seed, 2.0f, 2.0f, 3, 44});
   }
-  return e;
 }
 
 struct Timeline {
   std::unique_ptr<Project> project = std::make_unique<Project>();
   std::vector<uint8_t> pack;
 
-  Timeline() {
+  explicit Timeline(EffectSpec (*make)(int)) {
     ProductionSpec spec;
-    for (int n = 0; n < EFFECTS; ++n) spec.main_timeline.push_back(animated_sprite(n));
+    for (int n = 0; n < EFFECTS; ++n) spec.main_timeline.push_back(make(n));
     pack = write_production(spec);
     set_load_progress_hook([](float) {});
     load_project(project.get(), reinterpret_cast<const uint32_t*>(pack.data()), pack.size());
   }
 };
 
-Timeline& timeline() {
-  static Timeline t;
-  return t;
+// One loaded timeline at a time: each holds a few hundred megabytes.
+EffectList& timeline_of(EffectSpec (*make)(int)) {
+  static std::unique_ptr<Timeline> loaded;
+  static EffectSpec (*loaded_make)(int) = nullptr;
+  if (make != loaded_make) {
+    loaded.reset();
+    pack_release_allocations();
+    ref_table_reset();
+    loaded = std::make_unique<Timeline>(make);
+    loaded_make = make;
+  }
+  return loaded->project->main_timeline;
+}
+
+void run_frames(benchmark::State& state, EffectList& list) {
+  RenderContext ctx;
+  float t = 0.0f;
+  for (auto _ : state) {
+    ctx.reset();
+    list.run(&ctx, t, 0.016f);
+    t += 0.016f;
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * EFFECTS);
 }
 
 void BM_UpdatePass(benchmark::State& state) {
-  EffectList& list = timeline().project->main_timeline;
+  EffectList& list = timeline_of(animated_sprite);
   float t = 0.0f;
   for (auto _ : state) {
     for (uint32_t i = 0; i < list.count; ++i) {
@@ -87,18 +139,15 @@ void BM_UpdatePass(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdatePass)->Unit(benchmark::kMillisecond);
 
-void BM_Run(benchmark::State& state) {
-  EffectList& list = timeline().project->main_timeline;
-  RenderContext ctx;
-  ctx.reset();
-  float t = 0.0f;
-  for (auto _ : state) {
-    list.run(&ctx, t, 0.016f);
-    t += 0.016f;
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * EFFECTS);
-}
+void BM_Run(benchmark::State& state) { run_frames(state, timeline_of(animated_sprite)); }
 BENCHMARK(BM_Run)->Unit(benchmark::kMillisecond);
+
+void BM_RunStateEffects(benchmark::State& state) {
+  // Cameras look with the up axis the entry point sets.
+  g_axis_y = Vector3(0, 1, 0);
+  g_axis_z = Vector3(0, 0, 1);
+  run_frames(state, timeline_of(animated_state_effect));
+}
+BENCHMARK(BM_RunStateEffects)->Unit(benchmark::kMillisecond);
 
 }  // namespace
