@@ -1,6 +1,7 @@
 // The extrusion step: the detached faces of a selection come back as a cap on moved copies
 // of their vertices, joined to the mesh by walls of `segments` rings along the selection's
 // boundary edges.
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 
@@ -12,10 +13,61 @@
 
 namespace {
 
-struct VertexMapEntry {
-  GeometryVertex* vertex;  // set when a selected face uses it
+uint64_t pointer_hash(const void* p) { return reinterpret_cast<uintptr_t>(p) * 0x9E3779B97F4A7C15ull; }
+
+// Open addressing over 1-based record numbers, for the small lookups of one extrusion.
+class RecordSlots {
+ public:
+  RecordSlots(Scratch& scratch, uint32_t capacity) {
+    while (mask_ + 1 < 2 * uint64_t{capacity}) {
+      mask_ = mask_ * 2 + 1;
+      --shift_;
+    }
+    slots_ = scratch.take_zeroed<uint32_t>(mask_ + 1);
+  }
+  // The slot that holds the record `is_key` accepts, or the empty slot where it belongs.
+  // The hash's top bits choose the first slot.
+  template <typename IsKey>
+  uint32_t& find(uint64_t hash, IsKey is_key) {
+    for (uint64_t i = hash >> shift_;; i = (i + 1) & mask_) {
+      if (slots_[i] == 0 || is_key(slots_[i] - 1)) return slots_[i];
+    }
+  }
+
+ private:
+  uint32_t* slots_;
+  uint64_t mask_ = 15;
+  int shift_ = 60;
+};
+
+// Per vertex that a selected face uses: its cap copy and the first of its chain of
+// segment copies, in the order the vertices were met.
+struct SelectionVertex {
+  GeometryVertex* vertex;
   GeometryVertex* cap;
-  GeometryVertex* chain;  // the first of its segment copies
+  GeometryVertex* chain;
+};
+
+class SelectionVertices {
+ public:
+  SelectionVertices(Scratch& scratch, uint32_t capacity)
+      : records_(scratch.take<SelectionVertex>(capacity)), slots_(scratch, capacity) {}
+
+  SelectionVertex& operator[](GeometryVertex* v) {
+    uint32_t& slot = slots_.find(pointer_hash(v), [&](uint32_t r) { return records_[r].vertex == v; });
+    if (slot == 0) {
+      records_[count_] = SelectionVertex{v, nullptr, nullptr};
+      slot = ++count_;
+    }
+    return records_[slot - 1];
+  }
+  SelectionVertex* begin() const { return records_; }
+  SelectionVertex* end() const { return records_ + count_; }
+
+ private:
+  SelectionVertex* records_;
+  RecordSlots slots_;
+  uint32_t count_ = 0;
 };
 
 // An edge of the selection in the direction of the face that met it first; shares counts
@@ -27,43 +79,33 @@ struct SelectionEdge {
 };
 
 // The edges of a selection, one record per vertex pair whatever its direction, in the
-// order they were first met. Pairs are found through a hash table rather than by scanning
-// the list, with the same records as a scan would give.
+// order they were first met: the records a scan of the list would give, found through
+// a hash table instead.
 class SelectionEdges {
  public:
-  SelectionEdges(Scratch& scratch, uint32_t capacity) {
-    edges_ = scratch.take<SelectionEdge>(capacity);
-    slot_count_ = 16;
-    while (slot_count_ < 2 * uint64_t{capacity}) slot_count_ *= 2;
-    slots_ = scratch.take_zeroed<uint32_t>(slot_count_);
-  }
+  SelectionEdges(Scratch& scratch, uint32_t capacity)
+      : records_(scratch.take<SelectionEdge>(capacity)), slots_(scratch, capacity) {}
 
   void meet(GeometryVertex* a, GeometryVertex* b) {
-    const uintptr_t lo = reinterpret_cast<uintptr_t>(a < b ? a : b);
-    const uintptr_t hi = reinterpret_cast<uintptr_t>(a < b ? b : a);
-    uint64_t h = (lo * 0x9E3779B97F4A7C15ull) ^ (hi + (hi >> 17)) * 0xC2B2AE3D27D4EB4Full;
-    for (uint64_t i = (h >> 20) & (slot_count_ - 1);; i = (i + 1) & (slot_count_ - 1)) {
-      const uint32_t s = slots_[i];
-      if (s == 0) {
-        edges_[count_] = SelectionEdge{a, b, 0};
-        slots_[i] = ++count_;
-        return;
-      }
-      SelectionEdge& e = edges_[s - 1];
-      if ((e.a == a && e.b == b) || (e.a == b && e.b == a)) {
-        ++e.shares;
-        return;
-      }
+    // Either direction of the pair gives the same hash.
+    const uint64_t hash = (pointer_hash(a) ^ pointer_hash(b)) * 0xC2B2AE3D27D4EB4Full;
+    uint32_t& slot = slots_.find(hash, [&](uint32_t r) {
+      const SelectionEdge& e = records_[r];
+      return (e.a == a && e.b == b) || (e.a == b && e.b == a);
+    });
+    if (slot == 0) {
+      records_[count_] = SelectionEdge{a, b, 0};
+      slot = ++count_;
+    } else {
+      ++records_[slot - 1].shares;
     }
   }
-
-  SelectionEdge* begin() const { return edges_; }
-  SelectionEdge* end() const { return edges_ + count_; }
+  SelectionEdge* begin() const { return records_; }
+  SelectionEdge* end() const { return records_ + count_; }
 
  private:
-  SelectionEdge* edges_;
-  uint32_t* slots_;
-  uint64_t slot_count_;
+  SelectionEdge* records_;
+  RecordSlots slots_;
   uint32_t count_ = 0;
 };
 
@@ -96,8 +138,7 @@ void Geometry::extrude_faces(GeometryFace* const* selection, uint32_t count, con
                              uint32_t segments, float tx, float ty) {
   if (count == 0) return;
   Scratch scratch;
-  const uint32_t mapped = vertex_count;
-  VertexMapEntry* map = scratch.take_zeroed<VertexMapEntry>(mapped);
+  SelectionVertices map(scratch, 3 * count);
   SelectionEdges edges(scratch, 3 * count);
 
   Vector3 centroid_sum(0.0f, 0.0f, 0.0f), normal_sum(0.0f, 0.0f, 0.0f);
@@ -110,7 +151,7 @@ void Geometry::extrude_faces(GeometryFace* const* selection, uint32_t count, con
     vec3_add(&normal_sum, normal_sum, n);
     for (uint32_t j = 0; j < 3; ++j) {
       GeometryVertex* a = face.corners[j];
-      map[a - vertices].vertex = a;
+      map[a];
       edges.meet(a, face.corners[(j + 1) % 3]);
     }
   }
@@ -143,7 +184,7 @@ void Geometry::extrude_faces(GeometryFace* const* selection, uint32_t count, con
   for (const SelectionEdge& edge : edges) {
     if (edge.shares != 0) continue;
     for (GeometryVertex* end : {edge.a, edge.b}) {
-      VertexMapEntry& entry = map[end - vertices];
+      SelectionVertex& entry = map[end];
       if (entry.chain) continue;
       const Vector3& v = end->position;
       const Vector3 cap = extrude_cap_position(v, dir, c, r, s);
@@ -154,24 +195,28 @@ void Geometry::extrude_faces(GeometryFace* const* selection, uint32_t count, con
       entry.cap = &vertices[vertex_count - 1];
     }
   }
-  // Cap copies of the vertices inside the selection.
-  for (uint32_t i = 0; i < mapped; ++i) {
-    VertexMapEntry& entry = map[i];
-    if (!entry.vertex || entry.cap) continue;
-    entry.cap = &vertices[vertex_count++];
-    entry.cap->position = extrude_cap_position(entry.vertex->position, dir, c, r, s);
+  // Cap copies of the vertices inside the selection, in vertex order.
+  SelectionVertex** inner = scratch.take<SelectionVertex*>(3 * uint64_t{count});
+  uint32_t inner_count = 0;
+  for (SelectionVertex& entry : map) {
+    if (!entry.cap) inner[inner_count++] = &entry;
+  }
+  std::sort(inner, inner + inner_count, [](const SelectionVertex* a, const SelectionVertex* b) { return a->vertex < b->vertex; });
+  for (uint32_t i = 0; i < inner_count; ++i) {
+    inner[i]->cap = &vertices[vertex_count++];
+    inner[i]->cap->position = extrude_cap_position(inner[i]->vertex->position, dir, c, r, s);
   }
 
   for (uint32_t i = 0; i < count; ++i) {
     GeometryVertex* const* corner = selection[i]->corners;
     GeometryFace& cap = faces[face_count++];
-    set_corners(cap, map[corner[0] - vertices].cap, map[corner[1] - vertices].cap, map[corner[2] - vertices].cap);
+    set_corners(cap, map[corner[0]].cap, map[corner[1]].cap, map[corner[2]].cap);
     cap.smoothing_group = NO_SMOOTHING_GROUP;
   }
   for (const SelectionEdge& edge : edges) {
     if (edge.shares != 0) continue;
-    GeometryVertex* chain_a = map[edge.a - vertices].chain;
-    GeometryVertex* chain_b = map[edge.b - vertices].chain;
+    GeometryVertex* chain_a = map[edge.a].chain;
+    GeometryVertex* chain_b = map[edge.b].chain;
     for (uint32_t k = 0; k < segments; ++k) {
       GeometryVertex* a0 = k == 0 ? edge.a : chain_a + (k - 1);
       GeometryVertex* b0 = k == 0 ? edge.b : chain_b + (k - 1);
