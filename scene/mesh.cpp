@@ -24,6 +24,9 @@ void Mesh::load() {
   scene = nullptr;
   read_fields(MESH_FIELDS, this);
   if (kind >= PRIMITIVE_KIND_COUNT) pack_fail(11, "unknown primitive kind %u", kind);
+  // An empty slot names no generator: the pack was not written for this player.
+  const MeshOpFunc op = primitive_operator(kind);
+  if (!op && kind != PRIMITIVE_SCENE_REFERENCE) pack_fail(11, "primitive kind %u has no generator", kind);
   // Not cleared between meshes, as the operators read only their own fields.
   alignas(16) static uint8_t block[MESH_PARAM_BLOCK_BYTES];
   read_fields(g_primitive_param_types[kind], block);
@@ -32,7 +35,7 @@ void Mesh::load() {
     Ref<Scene> named;
     std::memcpy(&named, block, sizeof named);
     scene = named.get();
-  } else if (MeshOpFunc op = primitive_operator(kind)) {
+  } else {
     op(&geometry, block);
   }
   geometry.build_adjacency();
@@ -50,8 +53,10 @@ void Mesh::load_modifiers() {
     uint32_t modifier;
     read_u8(MODIFIER_KIND_STREAM, &modifier);
     if (modifier >= MODIFIER_KIND_COUNT) pack_fail(MODIFIER_KIND_STREAM, "unknown modifier kind %u", modifier);
+    const MeshOpFunc op = modifier_operator(modifier);
+    if (!op) pack_fail(MODIFIER_KIND_STREAM, "modifier kind %u has no operator", modifier);
     read_fields(g_modifier_param_types[modifier], block);
-    if (MeshOpFunc op = modifier_operator(modifier)) op(&geometry, block);
+    op(&geometry, block);
   }
 }
 

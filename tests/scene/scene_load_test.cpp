@@ -160,12 +160,12 @@ TEST_F(SceneTest, SubmeshRecordsTakeTheirFacesInOrder) {
   EXPECT_EQ(taken.submeshes[1].face_count, taken.face_count);
 }
 
-// Kinds without a generator leave the geometry empty (10 and 12 reach a modifier's slot,
-// which finds nothing to change); such a mesh gets no buffers and draws nothing.
-TEST_F(SceneTest, PrimitiveKindsWithoutGeneratorBuildNothing) {
+// Primitive kinds 10 and 12 reach a modifier's slot, which finds nothing to change: the
+// geometry stays empty, gets no buffers and draws nothing.
+TEST_F(SceneTest, PrimitiveKindsOfModifierSlotsBuildNothing) {
   ProductionSpec spec = hierarchy_production();
   std::vector<MeshSpec>& meshes = spec.scenes[0].meshes;
-  for (uint32_t kind : {0u, 5u, 9u, 10u, 12u, 13u}) {
+  for (uint32_t kind : {10u, 12u}) {
     MeshSpec m = box(1, 1);
     m.kind = kind;
     m.params.clear();
@@ -180,6 +180,32 @@ TEST_F(SceneTest, PrimitiveKindsWithoutGeneratorBuildNothing) {
     EXPECT_EQ(g.submeshes[0].render_mesh.index_buffer, nullptr);
   }
   EXPECT_EQ(draw(project_->scenes[0]), draw(project_->scenes[1]));
+}
+
+// A kind whose slot holds no operator is no mesh this player can build: the load ends
+// with a message naming the kind's stream.
+TEST_F(SceneTest, KindsWithEmptySlotsAreRejected) {
+  for (uint32_t kind : {0u, 5u, 9u, 13u}) {
+    ProductionSpec spec = hierarchy_production();
+    spec.scenes[0].meshes[0].kind = kind;
+    spec.scenes[0].meshes[0].params.clear();
+    const std::string message = rejection(spec);
+    EXPECT_NE(message.find("stream 11: primitive kind " + std::to_string(kind) + " has no generator"),
+              std::string::npos)
+        << message;
+    TearDown();
+    SetUp();
+  }
+  for (uint32_t kind : {0u, 4u, 6u, 8u, 16u}) {
+    ProductionSpec spec = hierarchy_production();
+    spec.scenes[0].meshes[0].modifiers = {{1, {word(1)}}, {kind, {}}};
+    const std::string message = rejection(spec);
+    EXPECT_NE(message.find("stream 29: modifier kind " + std::to_string(kind) + " has no operator"),
+              std::string::npos)
+        << message;
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST(SubmeshAssignment, BoxBoundsAreInsideAndNaNIsOutside) {
@@ -202,11 +228,12 @@ TEST(SubmeshAssignment, BoxBoundsAreInsideAndNaNIsOutside) {
 
 namespace {
 
+// Kind 10 smooths the empty geometry: a mesh that builds nothing.
 MeshSpec empty_mesh(uint32_t owner) {
   MeshSpec m;
   m.owner_index = owner;
   m.transform = {reals({0, 0, 0}), reals({1, 1, 1}), reals({0, 0, 0})};
-  m.kind = 0;
+  m.kind = 10;
   return m;
 }
 

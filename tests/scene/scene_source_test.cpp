@@ -90,9 +90,9 @@ TEST(SceneSource, MalformedLinesNameTheirLine) {
       {"scene 0\nmesh 0 1 : 0.0 0.0 0.0 | 1.0 1.0 1.0 | 0.0 0.0 0.0\n",
        "line 2: a mesh of this kind takes 4 fields, not 3"},
       {"scene 0\nmesh 0 14 : 0.0 0.0 0.0 | 1.0 1.0 1.0 | 0.0 0.0 0.0\n", "line 2: unknown primitive kind 14"},
-      {"scene 0\nmesh 0 0 : 0.0 0.0 0.0 | 1.0 1.0 1.0 | 0.0 0.0 0.0\nmodifier 17\n",
+      {"scene 0\nmesh 0 10 : 0.0 0.0 0.0 | 1.0 1.0 1.0 | 0.0 0.0 0.0\nmodifier 17\n",
        "line 3: unknown modifier kind 17"},
-      {"scene 0\nmesh 0 0 : 0.0 0.0 0.0 | 1.0 1.0 1.0 | 0.0 0.0 0.0\nsubmesh : 0 | 8 | 0.0 | 1.0 1.0 | 0.0 0.0 0.0 | "
+      {"scene 0\nmesh 0 10 : 0.0 0.0 0.0 | 1.0 1.0 1.0 | 0.0 0.0 0.0\nsubmesh : 0 | 8 | 0.0 | 1.0 1.0 | 0.0 0.0 0.0 | "
        "0.0 0.0 0.0 | 1\n",
        "line 3: a submesh's offset and scale take u and v"},
       {"scene -1\n", "line 1: not a count or index: -1"},

@@ -6,6 +6,7 @@
 #include "modeling/mesh_param_types.h"
 #include "scene/mesh.h"
 #include "scene/scene_object.h"
+#include "tools/packwriter/mesh_kind_names.h"
 #include "tools/packwriter/production_source.h"
 
 namespace packwriter {
@@ -54,8 +55,7 @@ bool SceneSource::line(const std::vector<std::string>& t, const std::string& bod
   } else if (what == "mesh" && t.size() == 3) {
     MeshSpec m;
     m.owner_index = number(t[1]);
-    m.kind = number(t[2]);
-    if (m.kind >= PRIMITIVE_KIND_COUNT) throw std::runtime_error("unknown primitive kind " + t[2]);
+    m.kind = primitive_kind(t[2]);
     std::vector<Value> fields = parse_fields(body);
     const size_t params = g_primitive_param_types[m.kind].count;
     expect_fields(fields, 3 + params, "a mesh of this kind");
@@ -64,8 +64,7 @@ bool SceneSource::line(const std::vector<std::string>& t, const std::string& bod
     current_scene(p, "a mesh").meshes.push_back(std::move(m));
   } else if (what == "modifier" && t.size() == 2) {
     ModifierSpec mod;
-    mod.kind = number(t[1]);
-    if (mod.kind >= MODIFIER_KIND_COUNT) throw std::runtime_error("unknown modifier kind " + t[1]);
+    mod.kind = modifier_kind(t[1]);
     mod.params = parse_fields(body);
     expect_fields(mod.params, g_modifier_param_types[mod.kind].count, "a modifier of this kind");
     current_mesh(p, "a modifier").modifiers.push_back(std::move(mod));

@@ -7,6 +7,7 @@
 //                                          transform (unused by the player) defaults to zeros
 //   mesh OWNER KIND : POSITION | SCALE | ROTATION [| PARAMETER ...]
 //                                          Euler angles; then the primitive kind's parameters
+//                                          (kinds by name or number: mesh_kind_names.h)
 //   modifier KIND [: PARAMETER | ...]      the mesh above's next modifier
 //   submesh : SELECTOR | UV_MODE | OFFSET_U OFFSET_V | SCALE_U SCALE_V | BOX_CENTRE | BOX_HALF_SIZE | SURFACE
 //                                          the mesh above's next submesh; surface 1-based
