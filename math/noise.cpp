@@ -66,7 +66,7 @@ void Noise::init(uint32_t seed) {
   for (int i = 0; i < 256; ++i) g1_permuted[i] = g1[p[i]];
 }
 
-float Noise::noise1(float x) const {
+float Noise1::noise1(float x) const {
   const Lattice l = lattice(x);
   const float u = l.r0 * g1_permuted[l.b0];
   const float v = l.r1 * g1_permuted[l.b1];
@@ -100,7 +100,7 @@ float Noise::noise2(const float v[2]) const {
   return a + sy * (b - a);
 }
 
-float Noise::fbm1(float x) const {
+float Noise1::fbm1(float x) const {
   float sum = 0.0f;
   float a = 1.0f;
   for (uint32_t k = 0; k < octaves; ++k) {

@@ -105,7 +105,10 @@ Effect* EffectList::load_effect() {
         pack_fail(235, "a modulator adds to byte %u of a type %u effect, which is not a float", at, type);
       }
     }
-    m->noise.init(m->seed);
+    // Noise::init reseeds the shared generator, as each modulator's noise set-up does.
+    Noise noise;
+    noise.init(m->seed);
+    m->noise = noise;
     m->noise.persistence = m->persistence;
     m->noise.frequency = m->frequency_factor;
     m->noise.octaves = m->octaves;

@@ -13,7 +13,8 @@ struct EffectModulator {
   float frequency_factor;
   uint32_t octaves;
   uint32_t target_offset;
-  Noise noise;
+  // Its noise: the one-dimensional half, which is all that a modulator reads.
+  Noise1 noise;
 
   // Bit j of the mask adds to the float at byte target_offset + 4j.
   void apply(uint8_t* params, float time) const;
