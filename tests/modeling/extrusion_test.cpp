@@ -98,6 +98,16 @@ TEST(ExtrudeInBox, CapScaleAndTiltInTheFrameOfAnAxisAlignedSelection) {
   expect_near(tilted.position(26), 1, 1.5f + std::sin(0.5f), 1, 1e-6f);
 }
 
+TEST(ExtrudeInBox, ADirectionThatCancelsTheCentroidOnlyMovesTheCap) {
+  // The top cap's centroid (0, 1, 0) plus the direction (0, -1, 0) is the zero vector: the
+  // cap is the selection moved by the direction, its scale and tilt not applied.
+  TestGeometry g;
+  adjacent_box(g, 2);
+  g.extrude_in_box({0, 1, 0}, {1.01f, 0.01f, 1.01f}, {0, -1, 0}, 1, 0.5f, 0.5f, 0.3f, 0.3f);
+  expect_equal(g.position(26), 1, 0, 1);  // vertex 16's cap copy
+  expect_equal(g.position(34), 0, 0, 0);  // the top centre's
+}
+
 TEST(ExtrudeInBox, OnAnObliqueFaceTheCapTransformsAreConjugatedAsWritten) {
   // Normal (1, 1, 0) / sqrt 2. The cap scale is D^-1 F D: it scales world y and z and keeps
   // world x, rather than keeping the normal direction.
