@@ -8,6 +8,7 @@
 #include "render/index_buffer.h"
 #include "render/material.h"
 #include "render/vertex_buffer.h"
+#include "scene/texture_mapping.h"
 #include "tests/render/render_test_support.h"
 
 namespace {
@@ -180,6 +181,43 @@ TEST_F(GeometryBuffersTest, ColourFlagsOnOneTriangle) {
     if (c.face_lights) g.face_lights = &light;
     g.build_buffers();
     for (uint32_t colour : stream<uint32_t>(g.submeshes[0], 2)) EXPECT_EQ(colour, c.colour) << std::hex << c.flags;
+  }
+}
+
+// The fill maps each output vertex in its submesh's box and about its centroid, which
+// counts the first corner twice: for the triangle (0,0,0), (3,0,0), (0,3,0) it is
+// (0.75, 0.75, 0), not the corners' mean.
+TEST_F(GeometryBuffersTest, FillMapsInTheSubmeshBoundsAboutItsCentroid) {
+  struct Case {
+    uint32_t mode;
+    uint32_t vertex;
+    float u, v;
+  };
+  const Case cases[] = {
+      // Box projection of (3,0,0) - centroid = (2.25, -0.75, 0): x dominates.
+      {UV_BOX_PROJECTION_OFFSET, 1, -0.75f / 3.25f * 0.5f, 0.0f / 3.25f * 0.5f},
+      // Spherical about the centroid: (0,0,0) lies towards (-1, -1, 0), at asin(-1/sqrt 2) = -pi/4.
+      {UV_SPHERICAL, 0, 0.25f, 0.25f},
+      // Planar on the normal's axis +Z: (d.x, d.y) of the box (0,0,0)-(3,3,0), folded.
+      {UV_PLANAR_NORMAL_AXIS, 1, 0.0f, 0.0f},
+      {UV_PLANAR_NORMAL_AXIS, 2, 0.0f, 0.0f},
+      {UV_FROM_NORMAL, 2, 0.5f, 0.5f},
+      // Nothing written: a new stream holds zeros.
+      {2, 1, 0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    Geometry g;
+    build_geometry(g, {{0, 0, 0}, {3, 0, 0}, {0, 3, 0}}, {{0, 1, 2}});
+    auto m = material(0);
+    g.submeshes[0].material = m.get();
+    g.submeshes[0].uv_mode = c.mode;
+    g.build_buffers();
+    const Submesh& s = g.submeshes[0];
+    EXPECT_EQ(s.centroid.x, 0.75f);
+    const std::vector<Uv> uv = stream<Uv>(s, 3);
+    // Output vertex k is corner k of the one face.
+    EXPECT_NEAR(uv[c.vertex].u, c.u, 1e-6f) << "mode " << c.mode;
+    EXPECT_NEAR(uv[c.vertex].v, c.v, 1e-6f) << "mode " << c.mode;
   }
 }
 

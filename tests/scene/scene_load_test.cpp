@@ -208,6 +208,20 @@ TEST_F(SceneTest, KindsWithEmptySlotsAreRejected) {
   }
 }
 
+// Geometry arrays are sized in 64 bits: a count whose bytes wrap 32 bits, or exceed what
+// a heap block holds, ends the load instead of giving a small block.
+TEST_F(SceneTest, GeometryArraysTooLargeForAHeapBlockAreRejected) {
+  EXPECT_EQ(geometry_block(0, sizeof(GeometryFace)), nullptr);
+  for (uint64_t count : {uint64_t{1} << 32, (uint64_t{1} << 32) / sizeof(GeometryVertex) + 1, uint64_t{3} << 22}) {
+    try {
+      geometry_block(count, sizeof(GeometryVertex));
+      ADD_FAILURE() << count << " elements were granted";
+    } catch (const PackRejected& e) {
+      EXPECT_NE(std::string(e.what()).find("more than a heap block holds"), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST(SubmeshAssignment, BoxBoundsAreInsideAndNaNIsOutside) {
   Geometry g;
   const float nan = std::nanf("");
