@@ -5,10 +5,10 @@
 #include "modeling/mesh_op_table.h"
 #include "modeling/mesh_param_types.h"
 #include "pack/pack_error.h"
-#include "pack/project.h"
 #include "render/material.h"
 #include "render/surface.h"
 #include "scene/scene.h"
+#include "scene/scene_object.h"
 
 namespace {
 constexpr uint32_t kMeshTypes[] = {1, 9, 9, 9, 3, 3, 3};
@@ -41,8 +41,7 @@ void Mesh::load() {
   geometry.build_adjacency();
   load_modifiers();
   load_submeshes();
-  Project* p = g_active_project;
-  owner = owner_index != 0 && owner_index <= p->object_registry_count ? p->object_registry[owner_index - 1] : nullptr;
+  owner = registered_object(owner_index);
   geometry.build_buffers();
   geometry.matrix.compose_euler(rotation, scale, position);
 }

@@ -11,8 +11,7 @@ constexpr uint32_t kStreams[] = {0, 1, 2, 3, 4, 8, 9, 10};
 
 const FieldDescriptor SCENE_OBJECT_FIELDS = {kTypes, kStreams, 8};
 
-// An entry not yet registered gives none.
-static SceneObject* registered(uint32_t index) {
+SceneObject* registered_object(uint32_t index) {
   Project* p = g_active_project;
   return index != 0 && index <= p->object_registry_count ? p->object_registry[index - 1] : nullptr;
 }
@@ -25,8 +24,8 @@ void SceneObject::load() {
   }
   // Registered before its indices resolve, so an index may name the object itself.
   p->object_registry[p->object_registry_count++] = this;
-  parent = registered(parent_index);
-  reference = registered(reference_index);
+  parent = registered_object(parent_index);
+  reference = registered_object(reference_index);
   local.compose_quaternion(rotation, scale, position);
 }
 

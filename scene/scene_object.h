@@ -51,3 +51,6 @@ struct SceneObject {
 static_assert(offsetof(SceneObject, second_rotation) == 72 && offsetof(SceneObject, child_count) == 88);
 
 extern const FieldDescriptor SCENE_OBJECT_FIELDS;
+
+// The object of a 1-based registry index; none for 0 or an entry not yet registered.
+SceneObject* registered_object(uint32_t index);
