@@ -28,13 +28,8 @@ namespace {
 
 constexpr uint32_t DEFAULT_TEXTURE_SIZE = 128;
 
-}  // namespace
-
-namespace {
-
 constexpr uint32_t kHeaderTypes[] = {24, 25, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-constexpr uint32_t kHeaderStreams[] = {175, 176, 180, 181, 182, 183, 178,
-                                              179, 177, 204, 200, 200, 200, 200};
+constexpr uint32_t kHeaderStreams[] = {175, 176, 180, 181, 182, 183, 178, 179, 177, 204, 200, 200, 200, 200};
 
 constexpr uint32_t kAutoTypes[] = {1, 1};
 constexpr uint32_t kVertexAutoStreams[] = {192, 193};
