@@ -25,7 +25,8 @@ void coordinates(float* out, uint32_t n, float step) {
 
 struct TexelLoop {
   Bitmap* image;
-  const TexProgram* pixel;
+  const TexInstruction* pixel;
+  uint32_t pixel_count;
   const float* u;
   const float* v;
   const uint32_t* columns;  // the visited columns, in order
@@ -48,7 +49,7 @@ bool run_rows(const TexelLoop& loop, TexVM& vm, uint32_t first, uint32_t end) {
       vm.registers[REG_U] = splat(u);
       float* t = loop.image->pixels + (size_t{y} * w + x) * c;
       vm.registers[REG_PIXEL] = c == 1 ? splat(t[0]) : TexCell{{t[0], t[1], t[2], t[3]}};
-      vm.execute(*loop.pixel);
+      vm.execute(loop.pixel, loop.pixel_count);
       if (vm.fault) return false;
       if (c == 1) {
         t[0] = vm.output.v[3];
@@ -73,6 +74,20 @@ bool slots_name(const TexVM& vm, uint32_t handle) {
   return false;
 }
 
+// Decodes a program into the arena (released with the caller's mark).
+const TexInstruction* decode(const TexProgram& program, uint32_t* count) {
+  auto* code = static_cast<TexInstruction*>(arena_alloc(program.size * sizeof(TexInstruction)));
+  *count = code ? decode_tex_program(program, code) : 0;
+  return code;
+}
+
+void run_once(TexVM& vm, const TexProgram& program) {
+  uint32_t count;
+  const TexInstruction* code = decode(program, &count);
+  if (!code && program.size) return vm.stop_with_fault();
+  vm.execute(code, count);
+}
+
 }  // namespace
 
 bool Bitmap::run_programs(const TexProgram* setup, const TexProgram* pixel, const uint8_t* block, uint32_t count,
@@ -87,10 +102,10 @@ bool Bitmap::run_programs(const TexProgram* setup, const TexProgram* pixel, cons
   const uint32_t handle = ref_register(this);
   vm.registers[REG_IMAGE].v[0] = std::bit_cast<float>(handle);
 
-  if (!vm.fault && setup) vm.execute(*setup);
+  if (!vm.fault && setup) run_once(vm, *setup);
   float umin = 0, vmin = 0, umax = 1, vmax = 1;
   if (!vm.fault && bounds) {
-    vm.execute(*bounds);
+    run_once(vm, *bounds);
     umin = vm.result.v[0];
     vmin = vm.result.v[1];
     umax = vm.result.v[2];
@@ -104,7 +119,9 @@ bool Bitmap::run_programs(const TexProgram* setup, const TexProgram* pixel, cons
     auto* v = static_cast<float*>(arena_alloc(height * 4));
     auto* columns = static_cast<uint32_t*>(arena_alloc(width * 4));
     auto* rows = static_cast<uint32_t*>(arena_alloc(height * 4));
-    if (!u || !v || !columns || !rows) {
+    uint32_t code_count = 0;
+    const TexInstruction* code = decode(*pixel, &code_count);
+    if (!u || !v || !columns || !rows || (pixel->size && !code)) {
       ok = false;
     } else {
       coordinates(u, width, du);
@@ -116,7 +133,7 @@ bool Bitmap::run_programs(const TexProgram* setup, const TexProgram* pixel, cons
       for (uint32_t y = 0; y < height; ++y) {
         if (v[y] >= vmin && !(v[y] > vmax)) rows[row_count++] = y;
       }
-      const TexelLoop loop{this, pixel, u, v, columns, column_count, rows};
+      const TexelLoop loop{this, code, code_count, u, v, columns, column_count, rows};
       const bool shared = texgen_thread_count() > 1 && uint64_t{row_count} * column_count >= PARALLEL_MIN_TEXELS &&
                           tex_program_is_texel_independent(*pixel) && !slots_name(vm, handle);
       if (!shared) {

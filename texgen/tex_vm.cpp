@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "app/memory_handler.h"
 #include "math/colour.h"
@@ -113,32 +114,86 @@ void TexVM::load_parameters(const uint8_t* block, uint32_t count, const uint8_t*
   sp = count;
 }
 
-void TexVM::fetch_operands(uint32_t n) {
-  for (uint32_t i = 0; i < n; ++i) {
-    if (ip >= program_end) return stop_with_fault();
-    const uint8_t mode = *ip++;
-    if (mode == OPERAND_SLOT || mode == OPERAND_BASED_SLOT) {
-      if (ip >= program_end) return stop_with_fault();
-      const uint32_t s = (mode == OPERAND_BASED_SLOT ? base : 0) + *ip++;
-      if (s >= TEXVM_SLOT_COUNT) return stop_with_fault();
-      operands[i] = slots[s];
-    } else if (mode == OPERAND_FLAG) {
-      if (program_end - ip < 2) return stop_with_fault();
-      const uint8_t s = ip[0], mask = ip[1];
-      ip += 2;
-      if (s >= TEXVM_SLOT_COUNT) return stop_with_fault();
-      operands[i] = splat((cell_word(slots[s]) & 0xFF & mask) ? 1.0f : 0.0f);
-    } else {
-      if (mode >= TEXVM_REGISTER_COUNT) return stop_with_fault();
-      operands[i] = registers[mode];
+uint32_t decode_tex_program(const TexProgram& code, TexInstruction* out) {
+  const uint8_t* ip = code.code;
+  const uint8_t* end = code.code + code.size;
+  uint32_t count = 0;
+  while (ip < end) {
+    TexInstruction& in = out[count++];
+    in = TexInstruction{};
+    const uint8_t op = *ip++;
+    bool valid = op < TEXOP_COUNT;
+    if (valid) {
+      in.op = op;
+      in.operand_count = g_texop_operand_count[op];
+      in.produces = g_texop_produces[op];
+    }
+    for (uint32_t i = 0; valid && i < in.operand_count; ++i) {
+      TexOperand& o = in.operands[i];
+      if (ip >= end) {
+        valid = false;
+        break;
+      }
+      const uint8_t mode = *ip++;
+      if (mode == OPERAND_SLOT || mode == OPERAND_BASED_SLOT) {
+        valid = ip < end;
+        if (!valid) break;
+        o.source = mode == OPERAND_SLOT ? SOURCE_SLOT : SOURCE_BASED_SLOT;
+        o.index = *ip++;
+        valid = o.source == SOURCE_BASED_SLOT || o.index < TEXVM_SLOT_COUNT;
+      } else if (mode == OPERAND_FLAG) {
+        valid = end - ip >= 2 && ip[0] < TEXVM_SLOT_COUNT;
+        if (!valid) break;
+        o.source = SOURCE_FLAG;
+        o.index = ip[0];
+        o.mask = ip[1];
+        ip += 2;
+      } else {
+        valid = mode < TEXVM_REGISTER_COUNT;
+        o.source = SOURCE_REGISTER;
+        o.index = mode;
+      }
+    }
+    if (!valid) {
+      in.op = TEXOP_INVALID;
+      break;
+    }
+  }
+  return count;
+}
+
+void TexVM::fetch_operands(const TexInstruction& in) {
+  for (uint32_t i = 0; i < in.operand_count; ++i) {
+    const TexOperand& o = in.operands[i];
+    switch (o.source) {
+      case SOURCE_REGISTER:
+        operands[i] = registers[o.index];
+        break;
+      case SOURCE_SLOT:
+        operands[i] = slots[o.index];
+        break;
+      case SOURCE_BASED_SLOT: {
+        const uint32_t s = base + o.index;
+        if (s >= TEXVM_SLOT_COUNT) return stop_with_fault();
+        operands[i] = slots[s];
+        break;
+      }
+      default:
+        operands[i] = splat((cell_word(slots[o.index]) & 0xFF & o.mask) ? 1.0f : 0.0f);
+        break;
     }
   }
 }
 
-void TexVM::execute(const TexProgram& code) {
-  program = code.code;
-  program_end = code.code + code.size;
+void TexVM::execute(const TexInstruction* code, uint32_t count) {
+  program = code;
+  program_end = code + count;
   execute();
+}
+
+void TexVM::execute(const TexProgram& code) {
+  std::vector<TexInstruction> decoded(code.size);
+  execute(decoded.data(), decode_tex_program(code, decoded.data()));
 }
 
 void TexVM::execute() {
@@ -148,17 +203,17 @@ void TexVM::execute() {
   bool produced = true;
   while (running) {
     if (ip >= program_end) return stop_with_fault();
-    const uint8_t op = *ip++;
-    if (op >= TEXOP_COUNT) return stop_with_fault();
+    const TexInstruction& in = *ip++;
+    if (in.op >= TEXOP_COUNT) return stop_with_fault();
     if (produced) {
       registers[REG_R3] = registers[REG_R2];
       registers[REG_R2] = registers[REG_R1];
       registers[REG_R1] = result;
     }
-    fetch_operands(g_texop_operand_count[op]);
+    fetch_operands(in);
     if (fault) return;
-    produced = g_texop_produces[op];
-    g_texop_handlers[op](*this);
+    produced = in.produces;
+    g_texop_handlers[in.op](*this);
   }
 }
 
@@ -281,7 +336,8 @@ void TexVM::op_loop_begin(TexVM& vm) {
 void TexVM::op_loop_end(TexVM& vm) {
   vm.loop_counter = vm.loop_counter - 1;
   if (vm.loop_counter > 0) {
-    if (!vm.loop_ip) return vm.stop_with_fault();
+    // A jump back needs a loop_begin of this program.
+    if (!(vm.loop_ip >= vm.program && vm.loop_ip <= vm.program_end)) return vm.stop_with_fault();
     vm.ip = vm.loop_ip;
   }
 }

@@ -15,10 +15,34 @@ struct alignas(16) TexCell {
   float v[4];
 };
 
+// Where one operand of a decoded instruction comes from.
+enum TexOperandSource : uint8_t { SOURCE_REGISTER, SOURCE_SLOT, SOURCE_BASED_SLOT, SOURCE_FLAG };
+struct TexOperand {
+  uint8_t source;
+  uint8_t index;  // register, slot, offset from the base, or the flag's slot
+  uint8_t mask;   // the flag's bits
+};
+
+// A program is decoded once per run of programs; an opcode byte and its operands become
+// one instruction.
+struct TexInstruction {
+  uint8_t op;  // TEXOP_INVALID when the bytes leave the interpreter's tables or are cut off
+  uint8_t operand_count;
+  uint8_t produces;
+  TexOperand operands[4];
+};
+constexpr uint8_t TEXOP_INVALID = 0xFF;
+
+// Decodes `code` into `out` (room for code.size instructions) and returns the count. An
+// opcode past the handler table, a register past the registers, a slot past the slots or
+// an instruction cut off by the program's end decodes as one invalid instruction, which
+// faults when it runs, and ends the decoding.
+uint32_t decode_tex_program(const TexProgram& code, TexInstruction* out);
+
 struct TexVM {
-  const uint8_t* program;
-  const uint8_t* ip;
-  const uint8_t* loop_ip;
+  const TexInstruction* program;
+  const TexInstruction* ip;
+  const TexInstruction* loop_ip;
   TexCell registers[TEXVM_REGISTER_COUNT];
   TexCell slots[TEXVM_SLOT_COUNT];
   TexCell result;
@@ -29,19 +53,20 @@ struct TexVM {
   uint32_t base;
   uint8_t running;
   // Set when a program left the interpreter's limits (an opcode, register, slot or jump
-  // outside its table, or a read past the program's end); the run stops there.
+  // outside its table, or a run past the program's end); the run stops there.
   uint8_t fault;
-  const uint8_t* program_end;
+  const TexInstruction* program_end;
   Noise noise;
 
   // Every field starts at zero, so nothing is read undefined.
   TexVM();
 
   void load_parameters(const uint8_t* block, uint32_t count, const uint8_t* kinds);
-  // Runs `code` to its return (or a failed kill_if_less, or a fault).
+  // Runs a program to its return (or a failed kill_if_less, or a fault).
+  void execute(const TexInstruction* code, uint32_t count);
   void execute(const TexProgram& code);
   void execute();
-  void fetch_operands(uint32_t n);
+  void fetch_operands(const TexInstruction& instruction);
   // Bilinear lookup into result: wraps a negative coordinate once, clamps the neighbours
   // at the last column and row.
   void sample_bilinear(const Bitmap* bitmap, float u, float v);

@@ -1,12 +1,14 @@
 // Texture generator throughput: Mpixels/s of every op, shape and filter type drawn by
 // programs at 256 x 256, on 1 and 8 threads (programs that must visit texels in order
 // always run on one), and the time to build a set of 32 texture generators of 256 x 256.
+// Figures on one thread are its CPU time, on eight the wall-clock time.
 #include <d3d9.h>
 
 #include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +26,17 @@ using namespace packwriter;
 
 namespace {
 
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+// Wall-clock seconds, or the calling thread's CPU seconds: on one thread everything runs on
+// the caller, so CPU time measures it apart from the other load on the machine.
+bool g_cpu_clock = false;
+double now() {
+  if (g_cpu_clock) {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 template <class F>
 double seconds_per_run(F&& f) {
@@ -86,6 +98,7 @@ void bench_programs() {
     double mpix[2];
     for (int t = 0; t < 2; ++t) {
       set_texgen_thread_count(t == 0 ? 1 : 8);
+      g_cpu_clock = t == 0;
       const double s = seconds_per_run([&] { image.run_programs(p.setup, p.pixel, block, c.count, p.kinds, p.bounds); });
       mpix[t] = double(size) * size / s * 1e-6;
     }
@@ -97,6 +110,7 @@ void bench_programs() {
     double mpix[2];
     for (int t = 0; t < 2; ++t) {
       set_texgen_thread_count(t == 0 ? 1 : 8);
+      g_cpu_clock = t == 0;
       mpix[t] = double(size) * size / seconds_per_run([&] { image.box_blur(box, box); }) * 1e-6;
     }
     std::printf("%-24s %9.1f Mp/s %9.1f Mp/s\n", ("blur " + std::to_string(box) + " x " + std::to_string(box)).c_str(),
@@ -178,6 +192,7 @@ void bench_texture_set() {
   set_load_progress_hook([](float) {});
   for (uint32_t threads : {1u, 8u}) {
     set_texgen_thread_count(threads);
+    g_cpu_clock = threads == 1;
     double best = 1e9;
     for (int run = 0; run < 3; ++run) {
       auto project = std::make_unique<Project>();
@@ -194,7 +209,9 @@ void bench_texture_set() {
 
 }  // namespace
 
-int main() {
+// With the argument "set", only the texture set is built.
+int main(int argc, char** argv) {
+  const bool set_only = argc > 1 && std::string(argv[1]) == "set";
   if (!g_memory_handler.init()) return 1;
   D3DPRESENT_PARAMETERS pp{};
   pp.BackBufferWidth = 16;
@@ -204,7 +221,7 @@ int main() {
   pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
   pp.Windowed = TRUE;
   if (platform::d3d9::testing::create_windowless_device(pp, &g_device) != D3D_OK) return 1;
-  bench_programs();
+  if (!set_only) bench_programs();
   bench_texture_set();
   return 0;
 }
