@@ -1,7 +1,7 @@
 // DrawTextW for the formats the player uses: lines broken at CR and LF, top-left in the
 // rectangle and clipped to it, '&' taken as the mnemonic prefix ("&&" draws "&", "&x"
-// draws x underlined), tabs drawn as they are. In opaque mode each line's cells are
-// first filled with the background colour; the glyphs' coverage then blends the text
+// draws x underlined), tabs drawn as they are. The background mode is opaque: each line's
+// cells are first filled with the background colour; the glyphs' coverage then blends the text
 // colour over the pixels.
 #include <algorithm>
 #include <vector>
@@ -115,12 +115,10 @@ int WINAPI DrawTextW(HDC dc, LPCWSTR text_units, int count, LPRECT rect, UINT fo
         bar(start, start + font->advance(line.glyphs[index]), baseline + font->underline_offset(),
             font->underline_thickness());
       }
-      if (context->background_mode == OPAQUE) {
-        fill_colour(*dib, text::ClipRect{static_cast<int>(rect->left), static_cast<int>(line_top),
-                                         static_cast<int>(std::min<int64_t>(int64_t{rect->left} + width, INT32_MAX)),
-                                         static_cast<int>(line_bottom)},
-                    clip, context->background_colour);
-      }
+      fill_colour(*dib, text::ClipRect{static_cast<int>(rect->left), static_cast<int>(line_top),
+                                       static_cast<int>(std::min<int64_t>(int64_t{rect->left} + width, INT32_MAX)),
+                                       static_cast<int>(line_bottom)},
+                  clip, context->background_colour);
       const COLORREF t = context->text_colour;
       for (int y = 0; y < ch; ++y) {
         for (int px = 0; px < cw; ++px) {

@@ -58,7 +58,7 @@ struct DeviceContext {
   FontObject* font = nullptr;
   COLORREF text_colour = 0x00000000;
   COLORREF background_colour = 0x00FFFFFF;
-  int background_mode = OPAQUE;
+  // The background mode stays OPAQUE: the subset has no call that changes it.
 };
 
 // Null when the handle names no live object of that kind.

@@ -42,28 +42,20 @@ typedef struct tagBITMAPINFO {
 #define FW_NORMAL 400
 #define FW_BOLD 700
 
-// Character set, precisions, quality and pitch of CreateFontA.
+// Character set, precisions and quality of CreateFontA.
 #define ANSI_CHARSET 0
-#define DEFAULT_CHARSET 1
 #define OUT_DEFAULT_PRECIS 0
 #define CLIP_DEFAULT_PRECIS 0
-#define DEFAULT_QUALITY 0
 #define ANTIALIASED_QUALITY 4
-#define DEFAULT_PITCH 0
-#define FF_DONTCARE 0
 
-// Background modes; a new device context starts OPAQUE.
-#define TRANSPARENT 1
+// The background mode a device context starts with.
 #define OPAQUE 2
 
 #define CLR_INVALID 0xFFFFFFFF
 
-// DrawTextW formats (DT_TOP and DT_LEFT are 0).
+// DrawTextW formats: top-left in the rectangle, clipped to it, '&' as the mnemonic prefix.
 #define DT_TOP 0x00000000
 #define DT_LEFT 0x00000000
-#define DT_SINGLELINE 0x00000020
-#define DT_NOCLIP 0x00000100
-#define DT_NOPREFIX 0x00000800
 
 HDC WINAPI CreateCompatibleDC(HDC dc);
 BOOL WINAPI DeleteDC(HDC dc);
