@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,14 @@ namespace {
 constexpr float kPi = 3.14159265f;
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+// The process's CPU seconds over all its threads: beside the wall time, what the bake costs
+// when the machine is shared.
+double cpu_now() {
+  timespec ts;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
 
 // A grid of rows x cols quads, two faces each, on the vertices position(i, j) for i in
 // 0..rows and j in 0..cols; faces turn so that a grid laid out along +x and +z faces up.
@@ -128,13 +137,14 @@ void run(const char* name, uint32_t floor_cells, uint32_t spheres, uint32_t samp
   grid.allocate(10, 4, 10);
   grid.centre = Vector3(0, 1, 0);
   grid.half_size = Vector3(5, 1, 5);
-  double best = 1e30;
+  double best = 1e30, cpu = 0;
   for (int r = 0; r < repeats; ++r) {
-    double start = now();
+    double start = now(), cpu_start = cpu_now();
     LightBaker baker;
     baker.bake(scene.instances.data(), scene.instance_count, samples, 16.0f, resolution, Vector3(0, 0.5f, 0), nullptr,
                1.0f, 1.0f, &grid);
-    best = std::min(best, now() - start);
+    double wall = now() - start;
+    if (wall < best) best = wall, cpu = cpu_now() - cpu_start;
   }
   BakeDirections dirs(samples);
   int rendered = 0;
@@ -148,9 +158,10 @@ void run(const char* name, uint32_t floor_cells, uint32_t spheres, uint32_t samp
     if (std::fscanf(f, "%lf %lf %lf", &load[0], &load[1], &load[2]) != 3) load[0] = -1;
     std::fclose(f);
   }
-  std::printf("%-6s %6u lit faces %4u probe cells  samples %3u (%3d directions) at %u  threads %2u: %.3f s  "
-              "(%.2f ms per direction; load %.2f)\n",
-              name, scene.lit_faces, 400u, samples, rendered, resolution, threads, best, 1000 * best / rendered, load[0]);
+  std::printf("%s: %u lit faces, %u probe cells, samples %u (%d directions) at %u, %u threads: %.3f s "
+              "(%.2f ms per direction, %.3f CPU s; load %.2f)\n",
+              name, scene.lit_faces, 400u, samples, rendered, resolution, threads, best, 1000 * best / rendered, cpu,
+              load[0]);
   mem_free(grid.cells);
   g_device->Release();
   g_device = nullptr;
