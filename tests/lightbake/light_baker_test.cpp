@@ -304,3 +304,41 @@ TEST_F(BakeTest, BakedFrameGolden) {
     }
   }
 }
+
+// A 10 x 4 x 10 grid: 400 probe cubes, 2,400 probe faces with ids 1 to 2,400 in cell order
+// (x fastest, then y, then z) and face order, 14,400 vertices in one buffer; each face a
+// quad of side 0.1 at 0.05 from the probe point along its normal.
+TEST_F(BakeTest, ProbeCubeLayout) {
+  grid_.allocate(10, 4, 10);
+  grid_.centre = Vector3(0, 1, 0);
+  grid_.half_size = Vector3(5, 2, 5);  // cells of 1 x 1 x 1 from (-5, -1, -5)
+  LightBaker baker;
+  baker.grid = &grid_;
+  baker.build_probes();
+  EXPECT_EQ(baker.probe_face_count, 2400u);
+  ASSERT_EQ(baker.probe_ids.count, 14400u);
+  const IdVertex* v = static_cast<const IdVertex*>(baker.probe_ids.lock(0, 0, 0));
+  ASSERT_NE(v, nullptr);
+  auto expect_vertex = [&](uint32_t index, uint32_t id, const Vector3& at) {
+    EXPECT_EQ(v[index].colour, 0xFF000000u | id) << index;
+    EXPECT_FLOAT_EQ(v[index].position.x, at.x) << index;
+    EXPECT_FLOAT_EQ(v[index].position.y, at.y) << index;
+    EXPECT_FLOAT_EQ(v[index].position.z, at.z) << index;
+  };
+  // Cell (0, 0, 0), face +X (a +Y, b -Z), corner (s, t) = (1, -1).
+  expect_vertex(0, 1, Vector3(-5 + 0.05f, -1 + 0.05f, -5 + 0.05f));
+  // Cell (1, 0, 0), face +X: id 7.
+  expect_vertex(6 * 6, 7, Vector3(-4 + 0.05f, -1 + 0.05f, -5 + 0.05f));
+  // Cell (0, 1, 0): id 61; cell (0, 0, 1): id 241.
+  expect_vertex(60 * 6, 61, Vector3(-5 + 0.05f, 0.05f, -5 + 0.05f));
+  expect_vertex(240 * 6, 241, Vector3(-5 + 0.05f, -1 + 0.05f, -4 + 0.05f));
+  // The last vertex: cell (9, 3, 9), face -Z (a +Y, b -X), corner (-1, 1).
+  expect_vertex(14399, 2400, Vector3(4 - 0.05f, 2 - 0.05f, 4 - 0.05f));
+  baker.probe_ids.unlock();
+  for (uint32_t p = 0; p < 2400; ++p) ASSERT_EQ(baker.probe_list[p], &baker.probe_lights[p]);
+  EXPECT_EQ(baker.probe_lights[5].normal.z, -1.0f);
+  baker.probe_ids.release();
+  mem_free(baker.probe_lights);
+  mem_free(baker.probe_list);
+  mem_free(grid_.cells);
+}
