@@ -13,6 +13,7 @@
 #include <platform/present_target.h>
 #include <platform/process.h>
 
+#include "platform/bass/alsa_messages.h"
 #include "platform/bass/pcm_decoder.h"
 #include "platform/bass/stream_state.h"
 
@@ -96,6 +97,7 @@ BOOL BASS_Init(int device, DWORD freq, DWORD, HWND, const void*) {
     return TRUE;
   }
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  platform::bass::silence_alsa_messages();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return FALSE;
   SDL_AudioSpec want{};
   want.freq = static_cast<int>(OUTPUT_RATE);

@@ -36,10 +36,19 @@ bool driver_is_headless() {
   return !driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
 }
 
+// Wayland's client library prints an error when asked to connect without a socket to
+// find; X11's needs a display name. Neither set: there is no display to try.
+bool display_named() {
+  if (std::getenv("SDL_VIDEODRIVER")) return true;  // the user's choice is tried as it is
+  const bool wayland = std::getenv("WAYLAND_DISPLAY") || std::getenv("XDG_RUNTIME_DIR");
+  if (!wayland && std::getenv("DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  return wayland || std::getenv("DISPLAY");
+}
+
 // With no display (or when forced), SDL's offscreen driver where built in, else dummy.
 void init_video(bool headless_only) {
   SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-  if (!headless_only && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+  if (!headless_only && display_named() && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
     process().headless = driver_is_headless();
     return;
   }

@@ -120,18 +120,19 @@ TEST_F(PlayerUnderGdb, EscDuringLoadingEndsBeforeTheFirstFrame) {
 }
 
 TEST(PlayerWithoutDisplayOrSound, PlaysOnTheClockAndEndsByItself) {
-  // No display (the headless script presses Start) and no sound device.
+  // No display (the headless script presses Start) and no sound device: ALSA asked for
+  // one that is not there, so its library has errors to report.
   const Clock::time_point start = Clock::now();
-  ChildResult r =
-      run_child(QV_PLAYER, {}, 90.0, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_AUDIODRIVER=qv-no-such-driver"});
+  ChildResult r = run_child(QV_PLAYER, {}, 90.0,
+                            {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_AUDIODRIVER=alsa",
+                             "AUDIODEV=qv-no-such-device"});
   const double elapsed = seconds_since(start);
   ASSERT_TRUE(r.finished);
   EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
   // The 8-second track on the wall clock, ended from its last second on.
   EXPECT_GE(elapsed, 7.0);
-  EXPECT_NE(r.stderr_text.find("MessageBox [Error] Error: Can't initialise sound device. maybe BASS has screwed up."),
-            std::string::npos)
-      << r.stderr_text;
+  // The sound box's line and nothing else: neither the sound nor the video libraries speak.
+  EXPECT_EQ(r.stderr_text, "MessageBox [Error] Error: Can't initialise sound device. maybe BASS has screwed up.\n");
 }
 
 }  // namespace
