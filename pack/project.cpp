@@ -89,6 +89,9 @@ void Project::load_resources() {
     pack_fail(stream, "%u render targets, %u generated and %u stored textures exceed the %u-entry texture table",
               render_target_count, texgen_count, stored_texture_count, TEXTURE_TABLE_CAPACITY);
   }
+  if (placeholder_count > PLACEHOLDER_CAPACITY) {
+    pack_fail(293, "%u placeholders exceed the %u a production may hold", placeholder_count, PLACEHOLDER_CAPACITY);
+  }
   if (uint64_t{vertex_shader_count} + pixel_shader_count >
       static_cast<size_t>(g_pack_end - g_pack_cursor[201]) / 4) {
     pack_fail(201, "%u vertex and %u pixel shaders are more than the pack holds",

@@ -18,7 +18,7 @@ struct Surface;
 struct Material;
 struct Environment;
 struct StoredTexture;
-struct Effect;
+class Effect;
 struct IDirect3DVertexShader9;
 struct IDirect3DPixelShader9;
 
@@ -26,6 +26,9 @@ constexpr uint32_t TEXTURE_TABLE_CAPACITY = 4096;
 constexpr uint32_t EFFECT_REGISTRY_CAPACITY = 16384;
 constexpr uint32_t OBJECT_REGISTRY_CAPACITY = 16384;
 constexpr uint32_t SHADER_BLOB_CAPACITY = 16384;
+// Placeholders take no bytes in the pack, only loading-bar steps: without a bound a damaged
+// count would stall loading for hours.
+constexpr uint32_t PLACEHOLDER_CAPACITY = 4096;
 
 // A record without fields; effects can name one.
 struct Placeholder {

@@ -54,6 +54,9 @@ TEST_F(PackTest, MalformedPacksAreRejectedWithTheirStreamAndFault) {
          s.stored_textures.assign(4097, StoredTextureSpec{0, 0, 4, {}});
        }),
        "stream 296: 0 render targets, 0 generated and 4097 stored textures exceed the 4096-entry texture table"},
+      {"placeholder count past its capacity",
+       spec_pack([](ProductionSpec& s) { s.placeholders = 14900000; }),
+       "stream 293: 14900000 placeholders exceed the 4096 a production may hold"},
       {"shader blob over 16384 bytes",
        spec_pack([](ProductionSpec& s) { s.vertex_shaders = {std::vector<uint8_t>(16388, 0)}; }),
        "stream 201: a blob of 16388 bytes exceeds its 16384-byte buffer"},
