@@ -58,7 +58,8 @@ std::vector<std::string> disassemble(const TexProgram& p) {
       line += k == 0 ? " " : ", ";
       const uint8_t mode = p.code[i++];
       if (mode == OPERAND_SLOT) {
-        line += "p" + std::to_string(p.code[i++]);
+        line += 'p';  // appended apart: GCC 12 warns falsely on "p" + std::string
+        line += std::to_string(p.code[i++]);
       } else if (mode == OPERAND_BASED_SLOT) {
         line += "b[" + std::to_string(p.code[i++]) + "]";
       } else if (mode == OPERAND_FLAG) {

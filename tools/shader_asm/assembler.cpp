@@ -63,7 +63,7 @@ struct Failure {
 
 class LineAssembler {
  public:
-  LineAssembler(std::string_view line, bool pixel, unsigned major) : line_(line), pixel_(pixel), major_(major) {}
+  LineAssembler(std::string_view line, unsigned major) : line_(line), major_(major) {}
 
   // Appends the tokens of one instruction line.
   std::optional<Failure> run(std::vector<uint32_t>& out) {
@@ -396,7 +396,6 @@ class LineAssembler {
   }
 
   std::string_view line_;
-  bool pixel_;
   unsigned major_;
   size_t pos_ = 0;
   size_t mnemonic_column_ = 0;
@@ -454,7 +453,7 @@ Result assemble(std::string_view source) {
       result.tokens.push_back(platform::d3d9::shader::tokens::version(pixel, major, minor));
       have_version = true;
     } else {
-      if (auto failure = LineAssembler(line, pixel, major).run(result.tokens)) return fail(failure->column, failure->message);
+      if (auto failure = LineAssembler(line, major).run(result.tokens)) return fail(failure->column, failure->message);
     }
     if (end == source.size()) break;
   }

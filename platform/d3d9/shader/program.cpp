@@ -44,7 +44,6 @@ QV_SHADER_INLINE void scale_clamp_lanes(float* __restrict dst, const float* __re
     _mm_storeu_ps(dst + l, _mm_min_ps(_mm_max_ps(v, lo), hi));
   }
 }
-inline float clamp8(float v) { return clamp_to(v, -8.0f, 8.0f); }
 inline float clamp_unit(float v) { return clamp_to(v, -1.0f, 1.0f); }
 
 inline float modify(float x, uint8_t modifier) {
@@ -532,7 +531,8 @@ struct Machine {
   }
   template <StepKind K, unsigned Mask>
   QV_SHADER_INLINE void componentwise(const Step& st) {
-    v8f a[4], b[4], d[4], r[4];
+    // Zeroed: only the masked components are read and written, which GCC cannot always see.
+    v8f a[4]{}, b[4]{}, d[4]{}, r[4]{};
     const unsigned m = Mask ? Mask : st.mask;
     operand(st.src[0], m, a);
     if constexpr (K != StepKind::Mov && K != StepKind::Abs) operand(st.src[1], m, b);
