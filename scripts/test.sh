@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TESTS=ON -DQV_BENCH=ON
-cmake --build build/test
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TESTS=ON -DQV_BENCH=ON \
+  -DQV_WERROR="${QV_WERROR:-OFF}"
+cmake --build build/test ${QV_JOBS:+-j "$QV_JOBS"}
 ctest --test-dir build/test --output-on-failure -j "$(nproc)"

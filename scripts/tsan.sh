@@ -5,8 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
 bash scripts/deps.sh test
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TSAN=ON -DQV_TESTS=ON -DQV_BENCH=OFF
-cmake --build build/tsan
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TSAN=ON -DQV_TESTS=ON -DQV_BENCH=OFF \
+  -DQV_WERROR="${QV_WERROR:-OFF}"
+cmake --build build/tsan ${QV_JOBS:+-j "$QV_JOBS"}
 
 logs="$root/build/tsan/tsan-logs"
 rm -rf "$logs"
