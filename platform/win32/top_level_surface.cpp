@@ -42,9 +42,7 @@ bool ensure_renderer(TopLevelSurface& s, bool vsync) {
   }
   if (!s.renderer) s.renderer = SDL_CreateRenderer(s.sdl, -1, SDL_RENDERER_SOFTWARE);
   if (!s.renderer) s.renderer = SDL_CreateRenderer(s.sdl, -1, 0);
-  if (!s.renderer) return false;
-  if (s.letterbox) SDL_RenderSetLogicalSize(s.renderer, s.logical_width, s.logical_height);
-  return true;
+  return s.renderer != nullptr;
 }
 
 bool ensure_texture(TopLevelSurface& s, int width, int height) {
@@ -59,12 +57,31 @@ bool ensure_texture(TopLevelSurface& s, int width, int height) {
   return true;
 }
 
+// Fullscreen on a display that kept its mode: the picture at its own size in the middle of
+// the black screen, shrunk (aspect kept) only where the screen is smaller.
+SDL_Rect centred_rect(TopLevelSurface& s, int width, int height) {
+  int out_w = width, out_h = height;
+  SDL_GetRendererOutputSize(s.renderer, &out_w, &out_h);
+  int w = width, h = height;
+  if (w > out_w || h > out_h) {
+    const double scale = std::min(double(out_w) / w, double(out_h) / h);
+    w = std::max(1, int(w * scale));
+    h = std::max(1, int(h * scale));
+  }
+  return SDL_Rect{(out_w - w) / 2, (out_h - h) / 2, w, h};
+}
+
 void show_pixels(TopLevelSurface& s, const uint32_t* pixels, int width, int height, bool vsync) {
   if (width <= 0 || height <= 0 || !ensure_renderer(s, vsync) || !ensure_texture(s, width, height)) return;
   SDL_UpdateTexture(s.texture, nullptr, pixels, width * 4);
   SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
   SDL_RenderClear(s.renderer);
-  SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
+  if (s.letterbox) {
+    const SDL_Rect centred = centred_rect(s, width, height);
+    SDL_RenderCopy(s.renderer, s.texture, nullptr, &centred);
+  } else {
+    SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
+  }
   SDL_RenderPresent(s.renderer);
   if (vsync && !s.renderer_vsync) {
     // No renderer that waits for the refresh: keep to the display's rate instead.
@@ -147,7 +164,6 @@ bool set_surface_fullscreen(Window* top, bool fullscreen, uint32_t width, uint32
   }
   if (!fullscreen) {
     s.letterbox = false;
-    if (s.renderer) SDL_RenderSetLogicalSize(s.renderer, 0, 0);
     if (SDL_SetWindowFullscreen(s.sdl, 0) != 0) return false;
     s.fullscreen = false;
     return true;
@@ -163,14 +179,18 @@ bool set_surface_fullscreen(Window* top, bool fullscreen, uint32_t width, uint32
     s.fullscreen = true;
     return true;
   }
-  // The display cannot switch to that mode: cover the desktop, the image scaled with its
-  // aspect kept and black bars.
+  // The display cannot switch to that mode: cover the whole screen, black around the
+  // picture. Without a window manager to do it, the window takes the screen's bounds itself.
+  SDL_Rect bounds{};
+  if (SDL_GetDisplayBounds(display, &bounds) == 0) {
+    SDL_SetWindowBordered(s.sdl, SDL_FALSE);
+    SDL_SetWindowPosition(s.sdl, bounds.x, bounds.y);
+    SDL_SetWindowSize(s.sdl, bounds.w, bounds.h);
+  }
   if (SDL_SetWindowFullscreen(s.sdl, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
+  SDL_RaiseWindow(s.sdl);
   s.letterbox = true;
   s.fullscreen = true;
-  s.logical_width = wanted.w;
-  s.logical_height = wanted.h;
-  if (s.renderer) SDL_RenderSetLogicalSize(s.renderer, s.logical_width, s.logical_height);
   return true;
 }
 

@@ -23,9 +23,7 @@ struct TopLevelSurface {
   int texture_height = 0;
   bool renderer_vsync = false;
   bool fullscreen = false;
-  bool letterbox = false;  // desktop fullscreen showing a smaller mode, aspect kept
-  int logical_width = 0;
-  int logical_height = 0;
+  bool letterbox = false;  // desktop fullscreen: the picture centred at its size on black
   double next_refresh = 0.0;  // pacing where the renderer cannot wait for the refresh itself
 
   int width = 0;  // client size
