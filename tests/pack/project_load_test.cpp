@@ -32,6 +32,14 @@ std::vector<Value> surface_naming(uint32_t texture, uint32_t material = 0) {
 
 StoredTextureSpec tiny_texture(uint8_t grey) { return {1, 1, 4, {grey, grey, grey, 255}}; }
 
+// The shaders a load created go back to the device (the player keeps its own to the end).
+void release_shaders(const Project& p) {
+  for (uint32_t i = 0; i < p.vertex_shader_count; ++i)
+    if (p.vertex_shaders[i]) p.vertex_shaders[i]->Release();
+  for (uint32_t i = 0; i < p.pixel_shader_count; ++i)
+    if (p.pixel_shaders[i]) p.pixel_shaders[i]->Release();
+}
+
 }  // namespace
 
 TEST_F(PackTest, LoadingBarStandsStillAndGrowsByKind) {
@@ -51,6 +59,7 @@ TEST_F(PackTest, LoadingBarStandsStillAndGrowsByKind) {
   // material and both placeholders without growing; music; end.
   EXPECT_EQ(recorded_progress(), (std::vector<float>{0, 0, 0, 0.25f, 0.5f, 0.5f, 0.5f, 0.5f, 1}));
   EXPECT_EQ(project_->progress_step, 0.25f);
+  release_shaders(*project_);
 }
 
 TEST_F(PackTest, HeaderCountsAndRecordsLoadInPlace) {
@@ -128,6 +137,7 @@ TEST_F(PackTest, HeaderCountsAndRecordsLoadInPlace) {
   for (uint32_t i = 0; i < PACK_STREAM_COUNT; ++i) {
     EXPECT_EQ(g_pack_cursor[i], pack_byte(stream_end(i))) << "stream " << i;
   }
+  release_shaders(p);
 }
 
 TEST_F(PackTest, TextureTableFillsWithRenderTargetsFirst) {
@@ -181,8 +191,7 @@ TEST_F(PackTest, ShaderBlobsCreateVertexThenPixelShaders) {
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].text, "Could not create vertex shader");
   EXPECT_EQ(log[0].caption, "ERROR");
-  for (IDirect3DVertexShader9* v : {p.vertex_shaders[0], p.vertex_shaders[2]}) v->Release();
-  p.pixel_shaders[0]->Release();
+  release_shaders(p);
 }
 
 // Effects of every list share one registry, the main timeline's last; children hang
