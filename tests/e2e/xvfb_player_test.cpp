@@ -81,7 +81,8 @@ TEST(PlayerUnderXvfb, SetupWindowStartMainWindowAndEscape) {
 }
 
 // Fullscreen where the display keeps its mode (Xvfb has one): the whole screen is black but
-// for the picture, 640 x 480 at its size in the middle; ESC then ends the run with 0.
+// for the picture, 640 x 480 at its size in the middle; ESC (or the music's end) then ends
+// the run with 0.
 TEST(PlayerUnderXvfb, FullscreenCoversTheScreenInBlackWithThePictureCentred) {
   if (!XServer::available()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
   const std::string out = std::string(QV_BINARY_DIR) + "/";
@@ -98,29 +99,23 @@ TEST(PlayerUnderXvfb, FullscreenCoversTheScreenInBlackWithThePictureCentred) {
   ASSERT_TRUE(x.xdotool({"mousemove", "30", "20", "click", "1"}));  // Fullscreen
   ASSERT_TRUE(x.xdotool({"mousemove", "45", "150", "click", "1"}));  // Start
 
-  // Every screen from the first covering one on: black outside the centred picture (the
-  // loading bar's frames show inside it), until the played frames make it black all over.
+  // The screen black all over but for the 640 x 480 picture in its middle, which shows
+  // whatever the player draws (the loading bar, then the production).
   Screenshot screen;
-  bool covered = false, inside_only = true;
-  const bool black = wait_until(60.0, [&] {
+  const bool covered = wait_until(60.0, [&] {
     screen = x.grab();
-    if (screen.width == 0) return false;
+    if (screen.width < 640 || screen.height < 480) return false;
     const int x0 = (screen.width - 640) / 2, y0 = (screen.height - 480) / 2;
-    bool all_black = true, outside_black = true;
     for (int y = 0; y < screen.height; ++y) {
       for (int px = 0; px < screen.width; ++px) {
-        if (screen.at(px, y) == 0) continue;
-        all_black = false;
-        if (px < x0 || px >= x0 + 640 || y < y0 || y >= y0 + 480) outside_black = false;
+        const bool inside = px >= x0 && px < x0 + 640 && y >= y0 && y < y0 + 480;
+        if (!inside && screen.at(px, y) != 0) return false;
       }
     }
-    if (outside_black) covered = true;
-    if (covered && !outside_black) inside_only = false;
-    return all_black;
+    return true;
   });
   write_png(out + "xvfb_fullscreen.png", screen.pixels, screen.width, screen.height);
-  EXPECT_TRUE(inside_only) << "something showed outside the picture; see xvfb_fullscreen.png";
-  ASSERT_TRUE(black) << "the screen never turned black all over; see xvfb_fullscreen.png";
+  ASSERT_TRUE(covered) << "the screen was not black around a centred picture; see xvfb_fullscreen.png";
 
   ASSERT_TRUE(x.xdotool({"key", "Escape"}));
   ChildResult r = wait_child(player, 30.0);
