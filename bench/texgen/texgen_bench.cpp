@@ -1,7 +1,8 @@
 // Texture generator throughput: Mpixels/s of every op, shape and filter type drawn by
 // programs at 256 x 256, on 1 and 8 threads (programs that must visit texels in order
 // always run on one), and the time to build a set of 32 texture generators of 256 x 256.
-// Figures on one thread are its CPU time, on eight the wall-clock time.
+// Programs on one thread are timed by its CPU time, on eight and the texture set by the
+// wall clock.
 #include <d3d9.h>
 
 #include <bit>
@@ -192,7 +193,8 @@ void bench_texture_set() {
   set_load_progress_hook([](float) {});
   for (uint32_t threads : {1u, 8u}) {
     set_texgen_thread_count(threads);
-    g_cpu_clock = threads == 1;
+    // Wall-clock time: the device's own threads take part in creating the textures.
+    g_cpu_clock = false;
     double best = 1e9;
     for (int run = 0; run < 3; ++run) {
       auto project = std::make_unique<Project>();
