@@ -1,6 +1,7 @@
 // What the bake does with input and failures that its loop would otherwise turn into
-// out-of-bounds accesses: an id past the list, a sky index reaching the size, an empty
-// probe grid, more lit faces than the id buffers hold, buffers that cannot be made.
+// crashes or out-of-bounds accesses: an instance without a material, an id past the list,
+// a sky index reaching the size, an empty probe grid, more lit faces than the id buffers
+// hold, buffers that cannot be made, a sky that cannot be locked.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -122,4 +123,44 @@ TEST_F(BakeTest, VertexBufferCreationFails) {
   EXPECT_EQ(grid_.cells[0].colours[2], 0u);
   EXPECT_EQ(boxes().size(), 1u);
   mem_free(grid_.cells);
+}
+
+// A first submesh without a material (a faceless mesh has no submesh record at all) does
+// not light the instance: it takes no light and hides nothing, and the rest is baked.
+TEST_F(BakeTest, InstancesWithoutAMaterialAreNotLit) {
+  Geometry& faceless = add(
+      [](Geometry& g) {
+        build_geometry(g, {}, {});
+        g.submesh_count = 0;
+      },
+      nullptr, bake_test::identity());
+  // Over floor cell (7, 7), which it would hide from both 60-degree views if lit.
+  Geometry& slab = add([](Geometry& g) { bake_test::build_quad(g, 0.35f, 0.9f, 0.3f, 1.0f, 0.3f, false); }, nullptr,
+                       bake_test::identity());
+  Geometry& floor = add_floor();
+  LightBaker baker;
+  baker.bake(instances_.data(), instance_count_, 16, 2.0f, 64, Vector3(0, 0, 0), nullptr, 1, 1, &grid_);
+  EXPECT_EQ(baker.lit_face_count, floor.face_count);
+  EXPECT_EQ(faceless.face_count, 0u);
+  for (uint32_t f = 0; f < 2; ++f) EXPECT_EQ(slab.face_lights[f].colour.x, 0.0f);
+  EXPECT_FLOAT_EQ(floor.face_lights[floor_face(7, 7)].colour.x, credited(2));
+  EXPECT_TRUE(boxes().empty());
+}
+
+// A sky whose level cannot be locked (here held locked already) shows the lock's box, and
+// the bake goes on under a white sky.
+TEST_F(BakeTest, SkyThatCannotBeLockedLeavesTheSkyWhite) {
+  add_floor();
+  Texture sky;
+  sky.create(4, 4, D3DFMT_A8R8G8B8, 0);
+  uint32_t* texels = sky.lock(0);
+  ASSERT_NE(texels, nullptr);
+  for (uint32_t i = 0; i < 16; ++i) texels[i] = 0xFF000000u;
+  bake(16, 64, &sky);
+  sky.unlock();
+  sky.release();
+  EXPECT_FLOAT_EQ(light(0, floor_face(7, 7)).x, credited(2));
+  std::vector<std::string> shown = boxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], "lock failed: lock failed");
 }

@@ -26,6 +26,15 @@ float credited(int n) {
   return c.x;
 }
 
+// A sky texture of side x side texels, rows top first.
+void make_sky(Texture& sky, uint32_t side, const uint32_t* colours) {
+  sky.create(side, side, D3DFMT_A8R8G8B8, 0);
+  uint32_t* texels = sky.lock(0);
+  ASSERT_NE(texels, nullptr);
+  std::memcpy(texels, colours, size_t{side} * side * 4);
+  sky.unlock();
+}
+
 }  // namespace
 
 // 16 samples render four directions: (0, 0.87, 0.5) and (0, 0.87, -0.5), 60 degrees from
@@ -78,12 +87,13 @@ TEST_F(BakeTest, FloorAndBoxUnderAWhiteSky) {
 TEST_F(BakeTest, SkyTexelPerDirection) {
   add_floor();
   add_box();
+  uint32_t colours[16];
+  for (uint32_t i = 0; i < 16; ++i) colours[i] = 0xFF000000u | (i * 16) << 16 | (i * 8) << 8 | (255 - i * 16);
   Texture sky;
-  sky.create(4, 4, D3DFMT_A8R8G8B8, 0);
-  uint32_t* texels = sky.lock(0);
-  ASSERT_NE(texels, nullptr);
-  for (uint32_t i = 0; i < 16; ++i) texels[i] = 0xFF000000u | (i * 16) << 16 | (i * 8) << 8 | (255 - i * 16);
-  sky.unlock();
+  make_sky(sky, 4, colours);
+  grid_.allocate(1, 1, 1);
+  grid_.centre = Vector3(1.1f, 0.8f, -0.1f);
+  grid_.half_size = Vector3(0.5f, 0.5f, 0.5f);
   bake(16, 64, &sky);
   sky.release();
 
@@ -91,7 +101,7 @@ TEST_F(BakeTest, SkyTexelPerDirection) {
     Vector4 total(0, 0, 0, 0);
     for (uint32_t t : texel_indices) {
       Vector4 c;
-      colour_to_float4(&c, 0xFF000000u | (t * 16) << 16 | (t * 8) << 8 | (255 - t * 16));
+      colour_to_float4(&c, colours[t]);
       const float w = 1.0f * 0.0625f;
       Vector4 l(c.x * w, c.y * w, c.z * w, c.w * w);
       float4_add(&total, l);
@@ -106,6 +116,16 @@ TEST_F(BakeTest, SkyTexelPerDirection) {
     EXPECT_FLOAT_EQ((&light(0, floor_face(7, 7)).x)[c], (&floor_corner.x)[c]) << c;
     EXPECT_FLOAT_EQ((&light(1, kMinusZ).x)[c], (&minus_z.x)[c]) << c;
   }
+  // The probe of ProbeCellColours sees the same directions: +Y both 60-degree views, +Z
+  // the +Z one, -Z the -Z one and both grazing views; doubled and packed.
+  auto probe = [](const Vector4& c) { return float4_to_colour(Vector4(2 * c.x, 2 * c.y, 2 * c.z, c.w)); };
+  const uint32_t* cell = grid_.cells[0].colours;
+  EXPECT_EQ(cell[2], probe(floor_corner));
+  EXPECT_EQ(cell[4], probe(sum({3 * 4 + 1})));
+  EXPECT_EQ(cell[5], probe(minus_z));
+  EXPECT_EQ(cell[0], 0u);
+  EXPECT_EQ(cell[3], 0u);
+  mem_free(grid_.cells);
 }
 
 // One probe at (0.6, 0.3, -0.6), clear of the box and the floor: +Y sees both 60-degree
@@ -253,9 +273,33 @@ TEST_F(BakeTest, DeviceStateAfterTheBake) {
   g_device->GetRenderState(D3DRS_ZFUNC, &zfunc);
   EXPECT_EQ(op, DWORD(D3DTOP_SELECTARG2));
   EXPECT_EQ(zfunc, DWORD(D3DCMP_LESSEQUAL));
-  D3DMATRIX view{};
+  DWORD blend = 1, zwrite = 0, fvf = 0;
+  g_device->GetRenderState(D3DRS_ALPHABLENDENABLE, &blend);
+  g_device->GetRenderState(D3DRS_ZWRITEENABLE, &zwrite);
+  g_device->GetFVF(&fvf);
+  EXPECT_EQ(blend, DWORD(FALSE));
+  EXPECT_EQ(zwrite, DWORD(TRUE));
+  EXPECT_EQ(fvf, DWORD(BAKE_ID_FVF));
+  IDirect3DBaseTexture9* texture = nullptr;
+  IDirect3DVertexShader9* vs = nullptr;
+  IDirect3DPixelShader9* ps = nullptr;
+  g_device->GetTexture(0, &texture);
+  g_device->GetVertexShader(&vs);
+  g_device->GetPixelShader(&ps);
+  EXPECT_EQ(texture, nullptr);
+  EXPECT_EQ(vs, nullptr);
+  EXPECT_EQ(ps, nullptr);
+  // The transforms of the last rendered direction, the world identity.
+  D3DMATRIX view{}, projection{}, world{};
   g_device->GetTransform(D3DTS_VIEW, &view);
-  EXPECT_EQ(0, std::memcmp(&view, &baker.view, sizeof(view)));  // the last rendered direction's
+  g_device->GetTransform(D3DTS_PROJECTION, &projection);
+  g_device->GetTransform(D3DTS_WORLD, &world);
+  EXPECT_EQ(0, std::memcmp(&view, &baker.view, sizeof(view)));
+  EXPECT_EQ(0, std::memcmp(&projection, &baker.projection, sizeof(projection)));
+  EXPECT_EQ(projection._11, 1.0f);  // 2 / radius
+  EXPECT_EQ(projection._33, 0.05f);
+  Matrix4 identity = bake_test::identity();
+  EXPECT_EQ(0, std::memcmp(&world, &identity, sizeof(world)));
   EXPECT_EQ(baker.face_target.texture, nullptr);
   EXPECT_EQ(baker.depth_target.surface, nullptr);
   EXPECT_EQ(baker.read_back.texture, nullptr);
@@ -264,13 +308,11 @@ TEST_F(BakeTest, DeviceStateAfterTheBake) {
   EXPECT_EQ(baker.lit_faces, nullptr);
 }
 
-// The floor and the box baked from 100 directions, then drawn with their vertex colours:
-// the floor darkens towards the box, most on the -Z side that the grazing views skip.
-TEST_F(BakeTest, BakedFrameGolden) {
-  add_floor();
-  add_box();
-  bake(100, 64, nullptr, 3.0f);
+namespace {
 
+// The baked instances drawn with their vertex colours from above the +X, +Z corner,
+// against a golden image of exact pixels; a failed comparison writes what it got.
+void expect_baked_frame(Geometry* instances, uint32_t count, const std::string& name) {
   RenderContext ctx;
   ctx.reset();
   Camera camera{};
@@ -280,7 +322,7 @@ TEST_F(BakeTest, BakedFrameGolden) {
   ctx.projection = camera.projection_matrix(1.0f, 1.0f);
   g_device->BeginScene();
   g_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF202040, 1.0f, 0);
-  for (uint32_t i = 0; i < instance_count_; ++i) instances_[i].render(&ctx, instances_[i].matrix, true);
+  for (uint32_t i = 0; i < count; ++i) instances[i].render(&ctx, instances[i].matrix, true);
   g_device->EndScene();
   IDirect3DSurface9* bb = nullptr;
   g_device->GetRenderTarget(0, &bb);
@@ -288,8 +330,8 @@ TEST_F(BakeTest, BakedFrameGolden) {
   bb->Release();
   for (uint32_t& p : frame) p &= 0xFFFFFF;
 
-  std::string golden = std::string(QV_SOURCE_DIR) + "/tests/lightbake/golden/baked_floor_and_box.png";
-  std::string got = std::string(QV_BINARY_DIR) + "/lightbake_failure_baked_floor_and_box.png";
+  std::string golden = std::string(QV_SOURCE_DIR) + "/tests/lightbake/golden/" + name + ".png";
+  std::string got = std::string(QV_BINARY_DIR) + "/lightbake_failure_" + name + ".png";
   std::vector<uint32_t> expected;
   int w = 0, h = 0;
   if (!read_png(golden, &expected, &w, &h)) {
@@ -303,6 +345,64 @@ TEST_F(BakeTest, BakedFrameGolden) {
       FAIL() << "pixel (" << i % 64 << ", " << i / 64 << ") differs; the frame is in " << got;
     }
   }
+}
+
+}  // namespace
+
+// The floor and the box baked from 100 directions, then drawn with their vertex colours:
+// the floor darkens towards the box, most on the -Z side that the grazing views skip.
+TEST_F(BakeTest, BakedFrameGolden) {
+  add_floor();
+  add_box();
+  bake(100, 64, nullptr, 3.0f);
+  expect_baked_frame(instances_.data(), instance_count_, "baked_floor_and_box");
+}
+
+// The same under a sky of 2 x 2 texels (rows from z, columns from x): orange toward -Z,
+// blue toward +Z, each lighter toward +X. The -Z side takes orange from the grazing views.
+TEST_F(BakeTest, BakedFrameUnderASkyGolden) {
+  add_floor();
+  add_box();
+  const uint32_t colours[4] = {0xFFFF8020u, 0xFFFFC040u, 0xFF4080FFu, 0xFF80C0FFu};
+  Texture sky;
+  make_sky(sky, 2, colours);
+  bake(100, 64, &sky, 3.0f);
+  sky.release();
+  expect_baked_frame(instances_.data(), instance_count_, "baked_floor_and_box_sky");
+}
+
+// The bake's results do not depend on the device's worker count (which sets the tile size
+// of its small targets): every face light and probe colour equals the one-thread device's.
+TEST_F(BakeTest, ResultsDoNotDependOnTheWorkerCount) {
+  auto bake_on = [&](unsigned threads) {
+    TearDown();
+    platform::testing::set_worker_threads(threads);
+    SetUp();
+    meshes_.clear();
+    instances_.assign(64, Geometry{});
+    instance_count_ = 0;
+    add_floor();
+    add_box();
+    grid_ = LightGrid{};
+    grid_.allocate(4, 2, 4);
+    grid_.centre = Vector3(0, 0.5f, 0);
+    grid_.half_size = Vector3(0.8f, 0.4f, 0.8f);
+    bake(100, 128);
+    std::vector<uint32_t> out;
+    for (uint32_t i = 0; i < instance_count_; ++i)
+      for (uint32_t f = 0; f < instances_[i].face_count; ++f) {
+        uint32_t bits[4];
+        std::memcpy(bits, &instances_[i].face_lights[f].colour, sizeof(bits));
+        out.insert(out.end(), bits, bits + 4);
+      }
+    const uint32_t* words = grid_.cells[0].colours;
+    out.insert(out.end(), words, words + 4 * 2 * 4 * 6);
+    mem_free(grid_.cells);
+    return out;
+  };
+  std::vector<uint32_t> one = bake_on(1);
+  for (unsigned threads : {3u, 8u}) EXPECT_EQ(bake_on(threads), one) << threads << " threads";
+  platform::testing::set_worker_threads(0);
 }
 
 // A 10 x 4 x 10 grid: 400 probe cubes, 2,400 probe faces with ids 1 to 2,400 in cell order
