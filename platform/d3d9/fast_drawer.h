@@ -10,7 +10,7 @@
 #include "platform/d3d9/lanes.h"
 #include "platform/d3d9/output_merger.h"
 #include "platform/d3d9/resources.h"
-#include "platform/d3d9/sample_block.h"
+#include "platform/d3d9/sample_merge.h"
 #include "platform/d3d9/texel_fetch.h"
 #include "platform/d3d9/triangle_walk.h"
 
@@ -50,20 +50,6 @@ QV_LANE_INLINE v8f stage_value(StageResult r, const v8f* dif, const v8f* tex, in
     default:
       return tex[c] * tex[c];
   }
-}
-
-// Lanes of a block at stride samples per pixel (sample smp of each), for multisampled surfaces.
-QV_LANE_INLINE v8u gather_samples(const uint32_t* base, const size_t* pixel, unsigned stride, unsigned smp,
-                                  uint32_t mask) {
-  v8u v = {};
-  for (int l = 0; l < kLanes; ++l)
-    if ((mask >> l) & 1) v[l] = base[pixel[l] * stride + smp];
-  return v;
-}
-QV_LANE_INLINE void scatter_samples(uint32_t* base, const size_t* pixel, unsigned stride, unsigned smp, uint32_t mask,
-                                    v8u v) {
-  for (int l = 0; l < kLanes; ++l)
-    if ((mask >> l) & 1) base[pixel[l] * stride + smp] = v[l];
 }
 
 // Multi: a target of several samples per pixel, or a depth surface whose samples differ from
@@ -121,10 +107,6 @@ QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color
   // Depth: the centre depth plus the zero offsets of one sample, then the bias (same operations as the general path).
   const v8f dz_x = splat(ts.z.fx * 0.0f), dz_y = splat(ts.z.fy * 0.0f);
   const BlockMerge<Blend, Depth> merge(s, color, depth, t, ts.z);
-  uint32_t* const dbase = merge.dbase;
-  const size_t dwidth = merge.dwidth;
-  uint32_t* const cbase = merge.cbase;
-  const size_t cwidth = merge.cwidth;
 
   // Shading at the pixel centre, shared by both walks; returns the alpha the alpha test reads.
   auto shade = [&](v8f vdx, v8f vdy, v8f* src, uint32_t live) __attribute__((always_inline)) {
@@ -164,114 +146,20 @@ QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color
   };
 
   if constexpr (Multi) {
-    const unsigned samples = color->samples;
-    const bool ms = samples > 1 && s.multisample;
-    const unsigned eval_samples = ms ? samples : 1;
-    const unsigned dstride = Depth ? depth->samples : 1;
-    // Depth per sample when the depth surface has the target's samples, else once per pixel.
-    const bool per_sample = Depth && dstride == samples;
-    const unsigned depth_tests = per_sample ? samples : 1;
-    const int(*off)[2] = sample_offsets(eval_samples);
-    v8f dzx[kMaxSamples], dzy[kMaxSamples];
-    for (unsigned smp = 0; smp < depth_tests; ++smp) {
-      // Without antialiasing every sample takes the centre's depth too.
-      float ox = samples > 1 && per_sample && ms ? float(off[smp][0]) / 256.0f : 0.0f;
-      float oy = samples > 1 && per_sample && ms ? float(off[smp][1]) / 256.0f : 0.0f;
-      dzx[smp] = splat(ts.z.fx * ox);
-      dzy[smp] = splat(ts.z.fy * oy);
-    }
-    // Four-sample blocks inside the targets are read and written as whole vectors.
-    const bool four = samples == 4;
-    walk_blocks(ts, eval_samples, off, [&](int x, int y, const uint32_t* cover_in, uint32_t live)
-                                           __attribute__((always_inline)) {
-      uint32_t cover[kMaxSamples];
-      // Without multisample antialiasing every sample takes the centre's coverage.
-      for (unsigned smp = 0; smp < samples; ++smp) cover[smp] = cover_in[ms ? smp : 0];
-      const v8f vdx = (splat(float(x)) + kLaneDxf) - x0;
-      const v8f vdy = (splat(float(y)) + kLaneDyf) - y0;
-      const bool whole = four && merge.inside(x, y);
-      const bool depth_whole = whole && per_sample;
-      size_t cpix[kLanes] = {}, dpix[kLanes] = {};
-      if (!whole || (Depth && !depth_whole))
-        for (int l = 0; l < kLanes; ++l) {
-          cpix[l] = size_t(y + kLaneDy[l]) * cwidth + size_t(x + kLaneDx[l]);
-          dpix[l] = size_t(y + kLaneDy[l]) * dwidth + size_t(x + kLaneDx[l]);
-        }
-      auto depth_test = [&](uint32_t allowed) __attribute__((always_inline)) {
-        const v8f zc = eval8(z8, vdx, vdy);
-        uint32_t any = 0;
-        for (unsigned smp = 0; smp < samples; ++smp) any |= cover[smp];
-        uint32_t* const d0 = dbase + (size_t(y) * dwidth + size_t(x)) * dstride;
-        uint32_t* const d1 = d0 + dwidth * dstride;
-        v8u held[kMaxSamples];
-        bool held_changed = false;
-        if (depth_whole) split_samples4(load_samples4(d0, d1), held);
-        for (unsigned smp = 0; smp < depth_tests; ++smp) {
-          uint32_t lanes = (per_sample ? cover[smp] : any) & allowed;
-          if (!lanes) continue;
-          v8u codes = depth_codes8(zc + dzx[smp] + dzy[smp] + merge.bias, merge.dmax);
-          unsigned cell = per_sample ? smp : 0;
-          v8u old = depth_whole ? held[cell] : gather_samples(dbase, dpix, dstride, cell, lanes);
-          uint32_t pass = lane_mask8(compare_as(s.depth_func, codes, old, v8i{}, ~v8i{})) & lanes;
-          if (s.depth_write && pass) {
-            if (depth_whole) {
-              held[cell] = lanes_of(pass) ? codes : old;
-              held_changed = true;
-            } else {
-              scatter_samples(dbase, dpix, dstride, cell, pass, codes);
-            }
-          }
-          if (per_sample) {
-            cover[smp] &= pass | ~lanes;
-          } else {
-            for (unsigned k = 0; k < samples; ++k) cover[k] &= pass | ~lanes;
-          }
-        }
-        if (held_changed) store_samples4(d0, d1, join_samples4(held));
-        live = 0;
-        for (unsigned smp = 0; smp < samples; ++smp) live |= cover[smp];
-      };
+    const SampleMerge<Blend, Depth> samples(s, merge, color, depth, ts);
+    samples.walk(ts, [&](SampleCover& b, v8f vdx, v8f vdy) __attribute__((always_inline)) {
       if (Depth && !alpha_test) {
-        depth_test(~0u);
-        if (!live) return;
+        samples.depth_test(b, eval8(z8, vdx, vdy), ~0u);
+        if (!b.live) return;
       }
       v8f src[4];
-      v8f alpha = shade(vdx, vdy, src, live);
+      v8f alpha = shade(vdx, vdy, src, b.live);
       if (alpha_test) {
-        uint32_t keep_lanes = live & lane_mask8(compare_as(s.alpha_func, (v8i)bytes8(alpha), alpha_ref, v8i{}, ~v8i{}));
-        for (unsigned smp = 0; smp < samples; ++smp) cover[smp] &= keep_lanes;
-        if (Depth) depth_test(keep_lanes);
+        uint32_t keep_lanes = b.live & lane_mask8(compare_as(s.alpha_func, (v8i)bytes8(alpha), alpha_ref, v8i{}, ~v8i{}));
+        samples.keep(b, keep_lanes);
+        if (Depth) samples.depth_test(b, eval8(z8, vdx, vdy), keep_lanes);
       }
-      const bool read_dst = Blend != kBlockNoBlend || merge.keep_bits != 0;
-      v8u packed = {};
-      if (Blend == kBlockNoBlend) packed = merge.blend(src, v8u{});
-      // The written value of lanes with destinations d (write mask and X8 alpha applied).
-      auto merged = [&](v8u d) __attribute__((always_inline)) {
-        v8u p = Blend == kBlockNoBlend ? packed : merge.blend(src, d);
-        return (p & ~merge.keep) | (d & merge.keep) | merge.force;
-      };
-      if (whole) {
-        uint32_t* const c0 = cbase + (size_t(y) * cwidth + size_t(x)) * 4;
-        uint32_t* const c1 = c0 + cwidth * 4;
-        const SampleBlock4 dst = load_samples4(c0, c1);
-        if (cover[0] == cover[1] && cover[0] == cover[2] && cover[0] == cover[3] && samples_uniform4(dst)) {
-          // Every pixel's samples agree before and after: blend once per pixel.
-          const v8u d = sample_lanes4<0>(dst);
-          store_samples4(c0, c1, spread_samples4(lanes_of(cover[0]) ? merged(d) : d));
-        } else {
-          v8u d[4], out[4];
-          split_samples4(dst, d);
-          for (int smp = 0; smp < 4; ++smp) out[smp] = lanes_of(cover[smp]) ? merged(d[smp]) : d[smp];
-          store_samples4(c0, c1, join_samples4(out));
-        }
-        return;
-      }
-      for (unsigned smp = 0; smp < samples; ++smp) {
-        uint32_t m = cover[smp];
-        if (!m) continue;
-        v8u d = read_dst ? gather_samples(cbase, cpix, samples, smp, m) : v8u{};
-        scatter_samples(cbase, cpix, samples, smp, m, merged(d));
-      }
+      samples.write(b, src);
     });
     return;
   }

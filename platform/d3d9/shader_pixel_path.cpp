@@ -5,6 +5,7 @@
 
 #include "platform/d3d9/block_merge.h"
 #include "platform/d3d9/pixel_paths.h"
+#include "platform/d3d9/sample_merge.h"
 #include "platform/d3d9/shader/shader_stages.h"
 
 namespace platform::d3d9 {
@@ -15,7 +16,9 @@ std::atomic<uint64_t> g_selected{0};
 
 constexpr int kInputs = 2 + kStages;  // v0, v1, t0-t7
 
-template <int Blend, bool Depth>
+// Multi: a multisampled target or a depth surface of other samples (programs that do not
+// write depth); the program runs once per pixel and its colour goes to every covered sample.
+template <int Blend, bool Depth, bool Multi>
 QV_LANE_INLINE void draw_program(const DrawRecord& r, const Prim& p, Surface* color, Surface* depth,
                                  const TileRect& t) {
   const DrawState& s = *r.state;
@@ -67,6 +70,40 @@ QV_LANE_INLINE void draw_program(const DrawRecord& r, const Prim& p, Surface* co
   const BlockMerge<Blend, Depth> merge(s, color, depth, t, ts.z);
   const shader::Program& program = *s.pixel_program;
 
+  // The interpolated inputs of a block, where the program reads them.
+  auto interpolate = [&](v8f vdx, v8f vdy) __attribute__((always_inline)) {
+    if (!varying_count) return;
+    const v8f vw = splat(1.0f) / eval8(iw8, vdx, vdy);
+    for (int i = 0; i < varying_count; ++i) store8(varying[i].out, eval8(varying[i].plane, vdx, vdy) * vw);
+  };
+  // The program's colour, saturated; mask: the lanes it keeps (kills and the alpha test applied).
+  auto shade = [&](uint32_t& mask, v8f* src) __attribute__((always_inline)) {
+    program.run_pixels(s.pixel_context, lanes);
+    mask &= ~lanes.killed;
+    for (int c = 0; c < 4; ++c) src[c] = sat8(load8(lanes.out_color.c[c]));
+    if (alpha_test) mask &= lane_mask8(compare_as(s.alpha_func, (v8i)bytes8(src[3]), alpha_ref, v8i{}, ~v8i{}));
+  };
+
+  if constexpr (Multi) {
+    const SampleMerge<Blend, Depth> samples(s, merge, color, depth, ts);
+    samples.walk(ts, [&](SampleCover& b, v8f vdx, v8f vdy) __attribute__((always_inline)) {
+      const v8f zc = Depth ? eval8(z8, vdx, vdy) : v8f{};
+      if (Depth && early_depth) {
+        samples.depth_test(b, zc, ~0u);
+        if (!b.live) return;
+      }
+      interpolate(vdx, vdy);
+      lanes.live = b.live;
+      v8f src[4];
+      uint32_t mask = b.live;
+      shade(mask, src);
+      samples.keep(b, mask);
+      if (Depth && !early_depth) samples.depth_test(b, zc, mask);
+      samples.write(b, src);
+    });
+    return;
+  }
+
   walk_blocks(ts, 1, sample_offsets(1), [&](int x, int y, const uint32_t*, uint32_t mask) __attribute__((always_inline)) {
     const bool in = merge.inside(x, y);
     const v8f vdx = (splat(float(x)) + kLaneDxf) - x0;
@@ -77,43 +114,41 @@ QV_LANE_INLINE void draw_program(const DrawRecord& r, const Prim& p, Surface* co
       mask = merge.depth_test(x, y, in, z, mask);
       if (!mask) return;
     }
-    if (varying_count) {
-      const v8f vw = splat(1.0f) / eval8(iw8, vdx, vdy);
-      for (int i = 0; i < varying_count; ++i) store8(varying[i].out, eval8(varying[i].plane, vdx, vdy) * vw);
-    }
+    interpolate(vdx, vdy);
     lanes.live = mask;
     if (writes_depth) store8(lanes.depth, z);
-    program.run_pixels(s.pixel_context, lanes);
-
-    mask &= ~lanes.killed;
     v8f src[4];
-    for (int c = 0; c < 4; ++c) src[c] = sat8(load8(lanes.out_color.c[c]));
-    if (alpha_test) mask &= lane_mask8(compare_as(s.alpha_func, (v8i)bytes8(src[3]), alpha_ref, v8i{}, ~v8i{}));
+    shade(mask, src);
     if (Depth && !early_depth && mask) mask = merge.depth_test(x, y, in, writes_depth ? load8(lanes.depth) : z, mask);
     if (mask) merge.write(x, y, in, mask, src);
   });
 }
 
-template <int Blend, bool Depth>
+template <int Blend, bool Depth, bool Multi>
 __attribute__((target("avx2"))) void program_avx2(const DrawRecord& r, const Prim& p, Surface* color, Surface* depth,
                                                   const TileRect& t) {
-  draw_program<Blend, Depth>(r, p, color, depth, t);
+  draw_program<Blend, Depth, Multi>(r, p, color, depth, t);
 }
 
-template <int Blend, bool Depth>
+template <int Blend, bool Depth, bool Multi>
 void program_baseline(const DrawRecord& r, const Prim& p, Surface* color, Surface* depth, const TileRect& t) {
-  draw_program<Blend, Depth>(r, p, color, depth, t);
+  draw_program<Blend, Depth, Multi>(r, p, color, depth, t);
 }
 
-// Drawers by [avx2][blend kind][depth].
+// Drawers by [avx2][multisampled][blend kind][depth].
 struct ProgramPathTable {
-  TrianglePath path[2][kBlockBlends][2];
+  TrianglePath path[2][2][kBlockBlends][2];
+  template <int Blend, bool Multi>
+  void add_depths() {
+    path[0][Multi][Blend][0] = &program_baseline<Blend, false, Multi>;
+    path[0][Multi][Blend][1] = &program_baseline<Blend, true, Multi>;
+    path[1][Multi][Blend][0] = &program_avx2<Blend, false, Multi>;
+    path[1][Multi][Blend][1] = &program_avx2<Blend, true, Multi>;
+  }
   template <int Blend>
   void add() {
-    path[0][Blend][0] = &program_baseline<Blend, false>;
-    path[0][Blend][1] = &program_baseline<Blend, true>;
-    path[1][Blend][0] = &program_avx2<Blend, false>;
-    path[1][Blend][1] = &program_avx2<Blend, true>;
+    add_depths<Blend, false>();
+    add_depths<Blend, true>();
   }
   ProgramPathTable() {
     add<kBlockNoBlend>();
@@ -129,12 +164,15 @@ TrianglePath select_shader_pixel_path(const DrawState& s) {
   if (testing::general_pixel_path_forced()) return nullptr;
   if (!s.pixel_program || s.pixel_stage != &ShaderPixelStage::instance()) return nullptr;
   if (s.fog || s.stencil || s.srgb_write || s.write_mask == 0) return nullptr;
-  if (!s.color || s.color->samples != 1) return nullptr;
-  if (s.depth_test && (!s.depth || s.depth->samples != 1)) return nullptr;
+  if (!s.color || s.color->samples < 1 || s.color->samples > unsigned(kMaxSamples)) return nullptr;
+  if (s.depth_test && (!s.depth || s.depth->samples < 1)) return nullptr;
+  const bool multi = s.color->samples != 1 || (s.depth_test && s.depth->samples != 1);
+  // A program's depth replaces every sample's: the general path draws that on several samples.
+  if (multi && s.writes_depth) return nullptr;
   const int blend = block_blend_of(s);
   static const ProgramPathTable table;
   g_selected.fetch_add(1, std::memory_order_relaxed);
-  return table.path[testing::avx2_pixel_paths()][blend][s.depth_test];
+  return table.path[testing::avx2_pixel_paths()][multi][blend][s.depth_test];
 }
 
 namespace testing {

@@ -1,7 +1,8 @@
 // A triangle drawer for pixel-program draws: the walk interpolates only the inputs the
 // program reads, the program runs on each 4 x 2 block, and the block tail of the
-// specialised drawers tests depth, blends and writes. It takes one-sample targets without
-// fog, stencil or sRGB write, with any blend; other states take the general path. Built for the baseline and for AVX2, picked like the fixed-function drawers.
+// specialised drawers tests depth, blends and writes (per sample on multisampled targets,
+// unless the program writes depth). It takes states without fog, stencil or sRGB write,
+// with any blend; other states take the general path. Built for the baseline and for AVX2, picked like the fixed-function drawers.
 #pragma once
 
 #include <cstdint>

@@ -210,6 +210,35 @@ TEST(ShaderPixelPath, ProgramsMatchTheGeneralPathUnderTheDrawersStates) {
     }
 }
 
+// Multisampled targets: the program runs once per pixel, coverage and depth per sample; a
+// program that writes depth takes the general path.
+TEST(ShaderPixelPath, MultisampledTargetsMatchTheGeneralPath) {
+  using D = IDirect3DDevice9*;
+  const StateCase states[] = {
+      {"four_samples", true, [](D) {}, target_options(D3DFMT_A8R8G8B8, D3DMULTISAMPLE_4_SAMPLES)},
+      {"four_samples_no_blend_alpha_test", true,
+       [](D d) {
+         set(d, D3DRS_ALPHABLENDENABLE, FALSE);
+         set(d, D3DRS_ALPHATESTENABLE, TRUE), set(d, D3DRS_ALPHAFUNC, D3DCMP_GREATER), set(d, D3DRS_ALPHAREF, 0x50);
+       },
+       target_options(D3DFMT_A8R8G8B8, D3DMULTISAMPLE_4_SAMPLES)},
+      {"three_samples_additive_depth_greater", true,
+       [](D d) {
+         set(d, D3DRS_DESTBLEND, D3DBLEND_ONE), set(d, D3DRS_ZFUNC, D3DCMP_GREATER);
+       },
+       target_options(D3DFMT_X8R8G8B8, D3DMULTISAMPLE_3_SAMPLES)},
+      {"two_samples_antialiasing_off_srccolor", true,
+       [](D d) { set(d, D3DRS_MULTISAMPLEANTIALIAS, FALSE), set(d, D3DRS_DESTBLEND, D3DBLEND_SRCCOLOR); },
+       target_options(D3DFMT_A8R8G8B8, D3DMULTISAMPLE_2_SAMPLES)},
+  };
+  for (const ProgramCase& p : kPrograms)
+    for (StateCase s : states) {
+      SCOPED_TRACE(std::string(p.name) + " " + s.name);
+      s.drawer = std::string(p.name) != "ps20_writes_depth";
+      expect_same_as_general(p, s);
+    }
+}
+
 TEST(ShaderPixelPath, StatesOutsideTheDrawerTakeTheGeneralPath) {
   using D = IDirect3DDevice9*;
   const StateCase states[] = {
@@ -222,7 +251,6 @@ TEST(ShaderPixelPath, StatesOutsideTheDrawerTakeTheGeneralPath) {
        [](D d) { set(d, D3DRS_STENCILENABLE, TRUE), set(d, D3DRS_STENCILPASS, D3DSTENCILOP_INCR); }},
       {"srgb_write", false, [](D d) { set(d, D3DRS_SRGBWRITEENABLE, TRUE); }},
       {"nothing_written", false, [](D d) { set(d, D3DRS_COLORWRITEENABLE, 0); }},
-      {"four_samples", false, [](D) {}, target_options(D3DFMT_A8R8G8B8, D3DMULTISAMPLE_4_SAMPLES)},
   };
   for (const ProgramCase& p : {kPrograms[0], kPrograms[8]})
     for (const StateCase& s : states) {
