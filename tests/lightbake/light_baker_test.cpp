@@ -190,6 +190,25 @@ TEST_F(BakeTest, UnlitInstancesNeitherTakeLightNorOcclude) {
   colours->unlock();
 }
 
+// A face's world normal goes through the upper 3 x 3 of the instance's world matrix, not
+// its inverse transpose: under a scale of 2 along x a face tilted 45 degrees toward +X
+// leans further toward +X instead of toward the vertical.
+TEST_F(BakeTest, NormalsThroughTheUpperThreeByThree) {
+  Geometry& slope = add([](Geometry& g) { build_geometry(g, {{0, 0, 0}, {0, 0, 1}, {1, -1, 0}}, {{0, 1, 2}}); },
+                        &lit_, bake_test::placed({2, 1, 1}, {0, 0, 0}));
+  bake(0);
+  Vector3 n;
+  slope.faces[0].normal(n);
+  ASSERT_GT(n.x, 0.7f);  // (1, 1, 0) / sqrt(2) in the mesh's space
+  ASSERT_GT(n.y, 0.7f);
+  Vector3 expected(2 * n.x, n.y, n.z);
+  expected.normalize();
+  const Vector3& world = slope.face_lights[0].normal;
+  EXPECT_FLOAT_EQ(world.x, expected.x);  // 2 / sqrt(5), where the inverse transpose gives 1 / sqrt(5)
+  EXPECT_FLOAT_EQ(world.y, expected.y);
+  EXPECT_EQ(world.z, 0.0f);
+}
+
 // A lit face seen only from behind takes nothing, and it still hides what lies below it.
 TEST_F(BakeTest, FacesSeenFromBehind) {
   add_floor();
