@@ -298,6 +298,12 @@ TEST_F(SceneTest, MalformedHierarchiesAreRejected) {
          baked.meshes = std::vector<MeshSpec>(256, empty_mesh(5));
        },
        "stream 96: scene 1 flattens into more than 4096 instance copies"},
+      {"objects of one scene",
+       [&](ProductionSpec& s) {
+         s.scenes[0].objects = objects(16385, 0);
+         s.scenes[0].meshes.clear();
+       },
+       "stream 96: 16385 objects exceed the 16384 of the object registry"},
       {"submeshes",
        [](ProductionSpec& s) { s.scenes[0].meshes[0].submeshes.resize(33, submesh(1)); },
        "stream 73: 33 submeshes exceed the 32 of a mesh"},
