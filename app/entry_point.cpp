@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "app/main_loop.h"
-#include "app/memory_handler.h"
+#include "services/memory_handler.h"
 #include "app/music.h"
 #include "app/window_handler.h"
 #include "math/constant_vectors.h"

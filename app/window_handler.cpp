@@ -19,8 +19,6 @@ const char* g_window_title;
 int32_t g_window_x;
 int32_t g_window_y;
 HWND g_main_window;
-IDirect3D9* g_d3d;
-IDirect3DDevice9* g_device;
 
 namespace {
 

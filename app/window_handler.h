@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "services/device.h"
+
 struct WindowHandler {
   // True when the main window and the device exist. Ends the process itself when the
   // setup window is not accepted and on device errors.
@@ -30,8 +32,6 @@ extern const char* g_window_title;
 extern int32_t g_window_x;
 extern int32_t g_window_y;
 extern HWND g_main_window;
-extern IDirect3D9* g_d3d;
-extern IDirect3DDevice9* g_device;
 
 LRESULT CALLBACK main_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "app/memory_handler.h"
-#include "app/window_handler.h"
+#include "services/memory_handler.h"
+#include "services/device.h"
 #include "lightbake/bake_directions.h"
 #include "lightbake/contrast.h"
 #include "math/colour.h"

@@ -1,6 +1,6 @@
 #include "lightbake/light_grid.h"
 
-#include "app/memory_handler.h"
+#include "services/memory_handler.h"
 #include "math/colour.h"
 #include "math/float_to_int.h"
 

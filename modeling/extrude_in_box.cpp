@@ -1,5 +1,5 @@
 // Extrusion of every face inside a box, as one connected piece.
-#include "app/memory_handler.h"
+#include "services/memory_handler.h"
 #include "modeling/extrusion.h"
 #include "modeling/scratch.h"
 #include "scene/geometry.h"

@@ -1,6 +1,6 @@
 // Scattered extrusion: every n-th face near a centre rises alone along its normal, by an
 // amount that falls off with its distance from the centre.
-#include "app/memory_handler.h"
+#include "services/memory_handler.h"
 #include "modeling/extrusion.h"
 #include "modeling/scratch.h"
 #include "scene/geometry.h"

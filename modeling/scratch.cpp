@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "app/memory_handler.h"
+#include "services/memory_handler.h"
 #include "scene/geometry.h"
 
 Scratch::Scratch() : mark_(arena_mark()) {}

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "app/memory_handler.h"
+#include "services/memory_handler.h"
 #include "modeling/face_corners.h"
 #include "modeling/scratch.h"
 #include "scene/geometry.h"

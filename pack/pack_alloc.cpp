@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/memory_handler.h"
+#include "services/memory_handler.h"
 #include "pack/pack_error.h"
 
 static std::vector<void*>& blocks() {

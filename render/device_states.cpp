@@ -1,6 +1,6 @@
 #include "render/device_states.h"
 
-#include "app/window_handler.h"
+#include "services/device.h"
 
 IDirect3DBaseTexture9* g_texture_cache[4] = {};
 

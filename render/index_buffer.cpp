@@ -3,7 +3,7 @@
 #include <d3d9.h>
 #include <windows.h>
 
-#include "app/window_handler.h"
+#include "services/device.h"
 
 bool IndexBuffer::create(uint32_t indices, uint32_t memory_pool, uint32_t usage_bits) {
   count = indices;

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <new>
 
-#include "app/memory_handler.h"
-#include "app/window_handler.h"
+#include "services/memory_handler.h"
+#include "services/device.h"
 #include "pack/field_readers.h"
 #include "pack/pack_error.h"
 #include "pack/project.h"

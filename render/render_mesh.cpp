@@ -5,8 +5,8 @@
 #include <cstring>
 #include <new>
 
-#include "app/memory_handler.h"
-#include "app/window_handler.h"
+#include "services/memory_handler.h"
+#include "services/device.h"
 #include "render/index_buffer.h"
 #include "render/material.h"
 #include "render/render_context.h"

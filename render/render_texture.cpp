@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "app/window_handler.h"
+#include "services/device.h"
 
 bool is_depth_format(uint32_t format) {
   return format == D3DFMT_D24S8 || format == D3DFMT_D24X8 || format == D3DFMT_D16;

@@ -2,7 +2,7 @@
 
 #include <d3d9.h>
 
-#include "app/window_handler.h"
+#include "services/device.h"
 #include "math/matrix4.h"
 #include "pack/project.h"
 #include "render/light.h"

@@ -1,7 +1,7 @@
 #include <d3d9.h>
 #include <windows.h>
 
-#include "app/window_handler.h"
+#include "services/device.h"
 #include "render/material.h"
 
 // A shader that cannot be created leaves its slot empty; materials using it then draw

@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "app/memory_handler.h"
+#include "services/memory_handler.h"
 #include "pack/field_readers.h"
 #include "pack/pack_alloc.h"
 #include "pack/pack_error.h"

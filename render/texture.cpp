@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "app/window_handler.h"
+#include "services/device.h"
 
 bool Texture::create(uint32_t w, uint32_t h, D3DFORMAT format, uint32_t usage) {
   width = w;

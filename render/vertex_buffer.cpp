@@ -3,7 +3,7 @@
 #include <d3d9.h>
 #include <windows.h>
 
-#include "app/window_handler.h"
+#include "services/device.h"
 
 bool VertexBuffer::create(uint32_t vertices, uint32_t bytes_per_vertex, uint32_t memory_pool, uint32_t usage_bits,
                           uint32_t format) {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/memory_handler.h"
+#include "services/memory_handler.h"
 #include "lightbake/face_light.h"
 #include "pack/pack_error.h"
 

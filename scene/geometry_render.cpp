@@ -1,7 +1,7 @@
 // Culling against the view and drawing.
 #include <d3d9.h>
 
-#include "app/window_handler.h"
+#include "services/device.h"
 #include "lightbake/light_grid.h"
 #include "math/colour.h"
 #include "render/render_context.h"

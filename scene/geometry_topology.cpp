@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/memory_handler.h"
+#include "services/memory_handler.h"
 #include "modeling/scratch.h"
 #include "scene/geometry.h"
 

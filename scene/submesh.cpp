@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <new>
 
-#include "app/memory_handler.h"
+#include "services/memory_handler.h"
 #include "math/float_to_int.h"
 #include "render/index_buffer.h"
 #include "render/vertex_buffer.h"

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "app/memory_handler.h"
+#include "services/memory_handler.h"
 #include "math/colour.h"
 #include "math/float_to_int.h"
 #include "render/texture.h"

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <bit>
 
-#include "app/memory_handler.h"
+#include "services/memory_handler.h"
 #include "pack/ref.h"
 #include "texgen/bitmap.h"
 #include "texgen/tex_vm.h"

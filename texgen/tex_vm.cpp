@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/memory_handler.h"
+#include "services/memory_handler.h"
 #include "math/colour.h"
 #include "math/float_to_int.h"
 #include "math/matrix4.h"

@@ -6,7 +6,7 @@
 
 #include <d3d9.h>
 
-#include "app/memory_handler.h"
+#include "services/memory_handler.h"
 #include "pack/pack_error.h"
 #include "pack/project.h"
 #include "pack/ref.h"

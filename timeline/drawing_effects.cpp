@@ -4,7 +4,7 @@
 
 #include <d3d9.h>
 
-#include "app/window_handler.h"
+#include "services/device.h"
 #include "math/float_to_int.h"
 #include "math/matrix4.h"
 #include "math/plane.h"

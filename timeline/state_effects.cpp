@@ -1,7 +1,7 @@
 #include "timeline/state_effects.h"
 
 #include "app/frame_renderer.h"
-#include "app/window_handler.h"
+#include "services/device.h"
 #include "math/float_to_int.h"
 #include "render/render_context.h"
 #include "render/render_target.h"

@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/memory_handler.h"
+#include "services/memory_handler.h"
 #include "app/window_handler.h"
 #include "lightbake/bake_directions.h"
 #include "lightbake/light_baker.h"

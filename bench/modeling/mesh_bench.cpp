@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/memory_handler.h"
+#include "services/memory_handler.h"
 #include "modeling/tube.h"
 #include "scene/geometry.h"
 #include "texgen/bitmap.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/memory_handler.h"
+#include "services/memory_handler.h"
 #include "modeling/mesh_op_table.h"
 #include "modeling/mesh_param_types.h"
 #include "pack/data_pack.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/memory_handler.h"
+#include "services/memory_handler.h"
 #include "app/window_handler.h"
 #include "math/constant_vectors.h"
 #include "pack/ref.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/memory_handler.h"
+#include "services/memory_handler.h"
 #include "app/window_handler.h"
 #include "pack/project.h"
 #include "pack/ref.h"

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "app/memory_handler.h"
+#include "services/memory_handler.h"
 #include "lightbake/contrast.h"
 #include "lightbake/light_baker.h"
 #include "scene/geometry.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/memory_handler.h"
+#include "services/memory_handler.h"
 #include "math/colour.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <map>
 #include <utility>
 
-#include "app/memory_handler.h"
+#include "services/memory_handler.h"
 #include "scene/geometry.h"
 #include "tests/scene/geometry_fixtures.h"
 

@@ -11,7 +11,7 @@
 
 #include <d3d9.h>
 
-#include "app/memory_handler.h"
+#include "services/memory_handler.h"
 #include "app/window_handler.h"
 #include "pack/data_pack.h"
 #include "platform/d3d9/test_seam.h"

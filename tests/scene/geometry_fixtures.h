@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/memory_handler.h"
+#include "services/memory_handler.h"
 #include "scene/geometry.h"
 
 // The arena the topology build takes its scratch from (once per test process).

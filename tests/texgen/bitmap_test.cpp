@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../math/reference.h"
-#include "app/memory_handler.h"
+#include "services/memory_handler.h"
 #include "texgen/bitmap.h"
 #include "texgen/text_layer.h"
 

@@ -9,7 +9,7 @@
 #include <limits>
 #include <vector>
 
-#include "app/memory_handler.h"
+#include "services/memory_handler.h"
 #include "math/random.h"
 #include "texgen/bitmap.h"
 #include "texgen/tex_programs.h"

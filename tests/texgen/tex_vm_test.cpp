@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "../math/reference.h"
-#include "app/memory_handler.h"
+#include "services/memory_handler.h"
 #include "math/random.h"
 #include "pack/ref.h"
 #include "texgen/bitmap.h"

@@ -1,4 +1,4 @@
-#include "app/memory_handler.h"
+#include "services/memory_handler.h"
 
 #include <gtest/gtest.h>
 
