@@ -140,7 +140,8 @@ const char* const kShadedVertexShader =
     "mul r0.xyz, r0, r1.x\n"
     "dp3 r1.x, r0, c8\n"
     "max r1.x, r1.x, c9.x\n"
-    "mad oD0, r1.xxxx, c10, c11\n";
+    "mov r2, c11\n"  // one constant register per vs_1_1 instruction
+    "mad oD0, r1.xxxx, c10, r2\n";
 
 // 200 spheres of 2,028 faces in a 20 x 10 block before the camera, drawn from the
 // scene's instance copies with culling on.
@@ -150,6 +151,10 @@ void BM_FrameOf200MeshesAt1024x768(benchmark::State& state) {
   IDirect3DVertexShader9* shader = nullptr;
   shader_asm::Result r = shader_asm::assemble(kShadedVertexShader);
   create_vertex_shader(&shader, r.tokens.data());
+  if (!shader) {
+    state.SkipWithError("the vertex shader was refused");
+    return;
+  }
   auto material = std::make_unique<Material>();
   material->vertex_shader = Ref<IDirect3DVertexShader9*>(&shader);
   material->vertex_auto[0] = {0, 2};
