@@ -178,8 +178,9 @@ TEST(PlayerUnderXvfb, FailureBoxIsShownAndItsAnswerEndsTheRun) {
     ASSERT_GT(box.w, 0);
 
     // OK sits centred at the bottom, its 23-pixel height 15 pixels above the box's lower edge.
+    // The pointer first: without a window manager the keyboard follows it.
     std::vector<std::string> args = {"mousemove", std::to_string(box.x + box.w / 2),
-                                     std::to_string(box.y + box.h - 15 - 12)};
+                                     std::to_string(box.y + box.h - 15 - 12), "sleep", "0.3"};
     args.insert(args.end(), answer.begin(), answer.end());
     ASSERT_TRUE(x.xdotool(args));
     ChildResult r = wait_child(player, 30.0);
