@@ -2,8 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
-struct Curve;
+#include "pack/ref.h"
 
 constexpr uint32_t FIELD_TYPE_COUNT = 32;
 
@@ -16,7 +17,10 @@ struct FieldDescriptor {
 
 // Reads one value from `stream`, writes it at `out` and returns the bytes written.
 using FieldReader = uint32_t (*)(uint32_t stream, void* out);
-extern const FieldReader g_field_readers[FIELD_TYPE_COUNT];
+extern FieldReader g_field_readers[FIELD_TYPE_COUNT];
+// The readers of reference fields and curves come from the layers that know what they
+// name; until one is installed, its field type rejects the pack.
+void install_field_reader(uint32_t type, FieldReader reader);
 
 // Fills a record field by field, each field right behind the previous one.
 void read_fields(const uint32_t* types, const uint32_t* streams, uint32_t count, void* out);
@@ -34,22 +38,8 @@ uint32_t read_3x32(uint32_t stream, void* out);
 uint32_t read_3x24(uint32_t stream, void* out);
 uint32_t read_3x16(uint32_t stream, void* out);
 uint32_t read_cstring(uint32_t stream, void* out);
-uint32_t read_layer_ref(uint32_t stream, void* out);
 uint32_t read_zero(uint32_t stream, void* out);
-uint32_t read_texgen_bitmap_ref(uint32_t stream, void* out);
-uint32_t read_scene_ref(uint32_t stream, void* out);
 uint32_t read_point_list(uint32_t stream, void* out);
-uint32_t read_texgen_detail_ref(uint32_t stream, void* out);
-uint32_t read_texture_ref(uint32_t stream, void* out);
-uint32_t read_material_ref(uint32_t stream, void* out);
-uint32_t read_surface_ref(uint32_t stream, void* out);
-uint32_t read_environment_ref(uint32_t stream, void* out);
-uint32_t read_vertex_shader_ref(uint32_t stream, void* out);
-uint32_t read_pixel_shader_ref(uint32_t stream, void* out);
-uint32_t read_effect_list_ref(uint32_t stream, void* out);
-uint32_t read_render_target_ref(uint32_t stream, void* out);
-uint32_t read_placeholder_ref(uint32_t stream, void* out);
-uint32_t read_music_ref(uint32_t stream, void* out);
 
 // A u32 length L, then L bytes copied to `out`; returns L. The length must not exceed
 // `capacity`, the room behind `out`.
@@ -57,16 +47,32 @@ uint32_t read_blob(uint32_t stream, void* out, uint32_t capacity);
 // The field-type form, for callers that know the room is there.
 uint32_t read_blob(uint32_t stream, void* out);
 
-// A whole curve from its eleven shared streams (the stream argument is not used).
-uint32_t read_curve(uint32_t stream, void* out);
-void read_curve(Curve* out);
-// The two halves of read_curve, for a reader that places the keys of several curves
-// itself: headers and keys come from separate streams, so reading every header first
-// reads the same values.
-void read_curve_header(Curve* out);
-void read_curve_keys(Curve* out);
-
 // A curve is its header, then per key the key fields and `dimension` words of stream 229.
 extern const FieldDescriptor CURVE_HEADER_FIELDS;
 extern const FieldDescriptor CURVE_KEY_FIELDS;
 constexpr uint32_t CURVE_VALUE_STREAM = 229;
+
+// The pieces a reference reader is made of: the record number, a check of a 0-based one,
+// and the slot written with an address (nullptr for none).
+uint32_t read_ref_number(uint32_t stream);
+uint32_t read_zero_based(uint32_t stream, uint32_t count, const char* kind);
+template <typename T>
+void put_ref(void* out, T* address) {
+  Ref<T> ref(address);
+  std::memcpy(out, &ref, 4);
+}
+[[noreturn]] void fail_ref_outside(uint32_t stream, const char* kind, uint32_t n, uint32_t count);
+
+// A 1-based reference into an array of `count` records: 0 is none.
+template <typename T>
+uint32_t read_one_based(uint32_t stream, void* out, T* array, uint32_t count, const char* kind) {
+  uint32_t n = read_ref_number(stream);
+  if (n == 0) {
+    put_ref<T>(out, nullptr);
+  } else if (n > count) {
+    fail_ref_outside(stream, kind, n, count);
+  } else {
+    put_ref(out, &array[n - 1]);
+  }
+  return 4;
+}

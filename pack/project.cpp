@@ -9,6 +9,7 @@
 #include "pack/field_readers.h"
 #include "pack/pack_alloc.h"
 #include "pack/pack_error.h"
+#include "pack/reference_readers.h"
 #include "render/material.h"
 #include "render/render_target.h"
 #include "render/stored_texture.h"
@@ -23,6 +24,9 @@ extern "C" const uint8_t qv_pack_data_end[] __attribute__((weak));
 
 Project g_project;
 Project* g_active_project = nullptr;
+
+// Whoever names the active project can read references into it.
+static const bool g_reference_readers_installed = (install_reference_readers(), true);
 const uint32_t* g_pack_sizes = reinterpret_cast<const uint32_t*>(qv_pack_data);
 size_t g_pack_length =
     qv_pack_data ? static_cast<size_t>(qv_pack_data_end - qv_pack_data) : 0;

@@ -7,6 +7,7 @@
 
 #include "app/music.h"
 #include "pack/field_readers.h"
+#include "pack/reference_readers.h"
 #include "timeline/effect_list.h"
 
 class TextureBase;

@@ -7,11 +7,26 @@
 #include <d3d9.h>
 
 #include "services/memory_handler.h"
+#include "pack/field_readers.h"
 #include "pack/pack_error.h"
 #include "pack/project.h"
 #include "pack/ref.h"
 
 TexGen* g_current_texgen = nullptr;
+
+uint32_t read_layer_ref(uint32_t stream, void* out) {
+  uint32_t n = read_ref_number(stream);
+  TexGen* texgen = g_current_texgen;
+  if (!texgen) pack_fail(stream, "a layer reference outside a texture generator");
+  if (n >= texgen->layer_count || n >= TEXGEN_MAX_LAYERS) {
+    pack_fail(stream, "layer reference %u outside the %u layers", n, texgen->layer_count);
+  }
+  put_ref(out, &texgen->layers[n].bitmap);
+  return 4;
+}
+
+
+static const bool g_layer_reader_installed = (install_field_reader(14, read_layer_ref), true);
 
 namespace {
 

@@ -46,5 +46,7 @@ struct TexGen {
 
 // The texture generator being built (layer references name its layers).
 extern TexGen* g_current_texgen;
+// A layer of the generator being read: a 0-based number below its layer count.
+uint32_t read_layer_ref(uint32_t stream, void* out);
 
 extern const FieldDescriptor TEXGEN_HEADER_FIELDS;

@@ -5,7 +5,10 @@
 #include <cstring>
 
 #include "math/float_to_int.h"
+#include "pack/data_pack.h"
+#include "pack/field_readers.h"
 #include "pack/pack_alloc.h"
+#include "pack/pack_error.h"
 
 // read_fields fills the first five words of a curve and of a key.
 static_assert(offsetof(Curve, target_offset) == 16);
@@ -192,3 +195,36 @@ const float* Curve::evaluate(float x) {
   }
   return values;
 }
+
+void read_curve_header(Curve* out) {
+  read_fields(CURVE_HEADER_FIELDS, out);
+  if (out->dimension > CURVE_MAX_DIMENSION) {
+    pack_fail(222, "a curve of %u channels exceeds its %u", out->dimension, CURVE_MAX_DIMENSION);
+  }
+  // Every key takes 4 bytes of stream 225, so a larger count cannot be in the pack.
+  if (out->key_count > static_cast<size_t>(g_pack_end - g_pack_cursor[225]) / 4) {
+    pack_fail(219, "a curve of %u keys is more than the pack holds", out->key_count);
+  }
+}
+
+void read_curve_keys(Curve* out) {
+  for (uint32_t k = 0; k < out->key_count; ++k) {
+    read_fields(CURVE_KEY_FIELDS, &out->keys[k]);
+    float* values = out->key_value_row(k);
+    for (uint32_t c = 0; c < out->dimension; ++c) read_u32(CURVE_VALUE_STREAM, &values[c]);
+  }
+}
+
+void read_curve(Curve* out) {
+  read_curve_header(out);
+  out->alloc_keys();
+  read_curve_keys(out);
+}
+
+uint32_t read_curve(uint32_t, void* out) {
+  read_curve(static_cast<Curve*>(out));
+  return 0;
+}
+
+static const bool g_curve_reader_installed =
+    (install_field_reader(27, static_cast<FieldReader>(read_curve)), true);

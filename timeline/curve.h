@@ -68,3 +68,12 @@ float wrap_time(int32_t* cycles, float time, float first, float last);
 // from key k - 1.
 float tangent_out(const Curve& curve, uint32_t k, uint32_t i);
 float tangent_in(const Curve& curve, uint32_t k, uint32_t i);
+
+// A whole curve from its eleven shared streams (the stream argument is not used).
+uint32_t read_curve(uint32_t stream, void* out);
+void read_curve(Curve* out);
+// The two halves of read_curve, for a reader that places the keys of several curves
+// itself: headers and keys come from separate streams, so reading every header first
+// reads the same values.
+void read_curve_header(Curve* out);
+void read_curve_keys(Curve* out);
