@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "app/window_handler.h"
+#include "services/device.h"
 #include "render/device_states.h"
 #include "render/vertex.h"
 
