@@ -3,7 +3,6 @@
 #include "app/window_handler.h"
 #include "timeline/effect_list.h"
 
-float g_aspect_ratio;
 Camera g_default_camera;
 Light g_default_light;
 

@@ -6,8 +6,6 @@
 #include "render/light.h"
 #include "render/render_context.h"
 
-// The aspect ratio of every projection: 1.33 at the start of each frame.
-extern float g_aspect_ratio;
 // Installed anew by every frame before the timeline runs.
 extern Camera g_default_camera;
 extern Light g_default_light;

@@ -166,7 +166,7 @@ void load_project(Project* project, const uint32_t* pack_sizes, size_t pack_leng
   pack_index(pack_sizes, pack_length);
   project->load_resources();
   project->main_timeline.load();
-  reject_effect_list_cycles(*project);
+  reject_effect_list_cycles(project->effect_lists, project->effect_list_count);
   progress(1.0f);
 }
 

@@ -6,6 +6,7 @@
 
 const float g_near = 0.2f;
 const float g_far = 500.0f;
+float g_aspect_ratio;
 
 namespace {
 

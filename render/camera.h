@@ -7,6 +7,9 @@
 // The planes of every camera projection.
 extern const float g_near;
 extern const float g_far;
+// The aspect ratio of every projection: the frame renderer sets 1.33 at the start of
+// each frame, a camera effect may change it.
+extern float g_aspect_ratio;
 
 struct Camera {
   Vector3 eye;

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "pack/pack_error.h"
-#include "pack/project.h"
 #include "timeline/effect.h"
+#include "timeline/effect_list.h"
 #include "timeline/state_effects.h"
 
 namespace {
@@ -13,11 +13,11 @@ namespace {
 constexpr uint32_t LIST_INSTANCE_TYPE = 2;
 
 // The lists that the effects of list i play, each as its index.
-std::vector<std::vector<uint32_t>> played_lists(const Project& project) {
-  std::vector<std::vector<uint32_t>> edges(project.effect_list_count);
+std::vector<std::vector<uint32_t>> played_lists(const EffectList* lists, uint32_t count) {
+  std::vector<std::vector<uint32_t>> edges(count);
   std::vector<const Effect*> pending;
-  for (uint32_t i = 0; i < project.effect_list_count; ++i) {
-    const EffectList& list = project.effect_lists[i];
+  for (uint32_t i = 0; i < count; ++i) {
+    const EffectList& list = lists[i];
     pending.assign(list.items, list.items + list.count);
     while (!pending.empty()) {
       const Effect* e = pending.back();
@@ -26,7 +26,7 @@ std::vector<std::vector<uint32_t>> played_lists(const Project& project) {
       if (e->type != LIST_INSTANCE_TYPE) continue;
       ListInstanceParams p;
       std::memcpy(&p, e->base_params, sizeof p);
-      if (p.list) edges[i].push_back(static_cast<uint32_t>(p.list.get() - project.effect_lists));
+      if (p.list) edges[i].push_back(static_cast<uint32_t>(p.list.get() - lists));
     }
   }
   return edges;
@@ -34,8 +34,8 @@ std::vector<std::vector<uint32_t>> played_lists(const Project& project) {
 
 }  // namespace
 
-void reject_effect_list_cycles(const Project& project) {
-  const std::vector<std::vector<uint32_t>> edges = played_lists(project);
+void reject_effect_list_cycles(const EffectList* lists, uint32_t count) {
+  const std::vector<std::vector<uint32_t>> edges = played_lists(lists, count);
   // Depth-first over the lists without recursion: 0 unvisited, 1 on the path, 2 done.
   std::vector<uint8_t> state(edges.size(), 0);
   struct Step {

@@ -1,8 +1,8 @@
 #include "timeline/state_effects.h"
 
-#include "app/frame_renderer.h"
 #include "services/device.h"
 #include "math/float_to_int.h"
+#include "render/camera.h"
 #include "render/render_context.h"
 #include "render/render_target.h"
 #include "timeline/effect_colour.h"
