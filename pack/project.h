@@ -26,7 +26,6 @@ struct IDirect3DPixelShader9;
 constexpr uint32_t TEXTURE_TABLE_CAPACITY = 4096;
 constexpr uint32_t EFFECT_REGISTRY_CAPACITY = 16384;
 constexpr uint32_t OBJECT_REGISTRY_CAPACITY = 16384;
-constexpr uint32_t SHADER_BLOB_CAPACITY = 16384;
 // Placeholders take no bytes in the pack, only loading-bar steps: without a bound a damaged
 // count would stall loading for hours.
 constexpr uint32_t PLACEHOLDER_CAPACITY = 4096;

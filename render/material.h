@@ -104,6 +104,8 @@ enum MaterialList : uint32_t {
 extern const FieldDescriptor MATERIAL_LIST_FIELDS[MATERIAL_LIST_COUNT];
 extern const uint32_t MATERIAL_LIST_COUNT_STREAMS[MATERIAL_LIST_COUNT];
 
+// The largest token stream of one shader, in bytes.
+constexpr uint32_t SHADER_BLOB_CAPACITY = 16384;
 // Vertex and pixel shaders from their token streams; the slot keeps the created shader.
 void create_vertex_shader(IDirect3DVertexShader9** slot, const uint32_t* bytecode);
 void create_pixel_shader(IDirect3DPixelShader9** slot, const uint32_t* bytecode);

@@ -4,7 +4,6 @@
 
 #include "services/device.h"
 #include "math/matrix4.h"
-#include "pack/project.h"
 #include "render/light.h"
 #include "render/material.h"
 #include "render/render_context.h"
