@@ -25,6 +25,12 @@ run ./test_platform_d3d9
 run ./platform/d3d9_shader/test_platform_d3d9_shader
 run ./platform/bass/test_platform_bass
 run ./test_app
+# The texture generator's workers, and the records that draw through the device's workers.
+run ./texgen/test_texgen
+run ./render/test_render
+run ./timeline/test_timeline
+run ./scene/test_scene
+run ./lightbake/test_lightbake
 # The start-up failure test caps the address space, which the sanitizer's shadow memory cannot live in.
 run ./e2e/test_e2e --gtest_filter=-ExitCodes.StartUpFailuresShowTheirBoxAndGiveOne
 
