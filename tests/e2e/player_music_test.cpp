@@ -75,13 +75,13 @@ TEST_F(PlayerUnderGdb, LoadsBehindTheBarPlaysTheTrackAndEndsByItself) {
   write_png(dir_ + "/bar.png", shot.pixels, shot.width, shot.height);
   const Clock::time_point play = Clock::now();
   std::ofstream(go).close();
-  ChildResult r = wait_child(player, 90.0);
+  ChildResult r = wait_child(player, 240.0);
   const double played = seconds_since(play);
   ASSERT_TRUE(r.finished) << r.stderr_text;
   EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
-  // The 8-second track ends the run from its last second on, never earlier.
-  EXPECT_GE(played, 7.0);
-  EXPECT_LT(played, 30.0);
+  // The 128-second production ends the run from its last second on, never earlier.
+  EXPECT_GE(played, 127.0);
+  EXPECT_LT(played, 200.0);
 
   // The 640 x 480 frame is scaled into the 630 x 451 client area at the screen's top-left:
   // the bar spans x 126..504 and y 203..248 there.
@@ -123,14 +123,14 @@ TEST(PlayerWithoutDisplayOrSound, PlaysOnTheClockAndEndsByItself) {
   // No display (the headless script presses Start) and no sound device: ALSA asked for
   // one that is not there, so its library has errors to report.
   const Clock::time_point start = Clock::now();
-  ChildResult r = run_child(QV_PLAYER, {}, 90.0,
+  ChildResult r = run_child(QV_PLAYER, {}, 240.0,
                             {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_AUDIODRIVER=alsa",
                              "AUDIODEV=qv-no-such-device"});
   const double elapsed = seconds_since(start);
   ASSERT_TRUE(r.finished);
   EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
-  // The 8-second track on the wall clock, ended from its last second on.
-  EXPECT_GE(elapsed, 7.0);
+  // The 128-second production on the wall clock, ended from its last second on.
+  EXPECT_GE(elapsed, 127.0);
   // The sound box's line and nothing else: neither the sound nor the video libraries speak.
   EXPECT_EQ(r.stderr_text, "MessageBox [Error] Error: Can't initialise sound device. maybe BASS has screwed up.\n");
 }

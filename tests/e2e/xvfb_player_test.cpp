@@ -63,16 +63,25 @@ TEST(PlayerUnderXvfb, SetupWindowStartMainWindowAndEscape) {
   ASSERT_TRUE(x.xdotool({"mousemove", "190", "94", "click", "1"}));
   ASSERT_TRUE(x.xdotool({"mousemove", "45", "150", "click", "1"}));
   Screenshot playing;
-  // Loading shows its bar first; the played frames of the production's timeline are
-  // cleared all over to one colour.
-  bool cleared = wait_until(60.0, [&] {
+  // Loading shows its bar first (red); then the intro's title fades in, warm white, in the
+  // upper middle of the frame.
+  bool titled = wait_until(60.0, [&] {
     playing = x.grab();
-    std::vector<uint32_t> client = playing.region(0, 0, 790, 571);
-    return playing.at(790, 0) == WHITE && playing.at(0, 571) == WHITE &&
-           differing(client, std::vector<uint32_t>(client.size(), client[0])) == 0;
+    if (playing.at(790, 0) != WHITE || playing.at(0, 571) != WHITE) return false;
+    if (playing.at(4, 4) == WHITE || playing.at(4, 4) == FACE) return false;
+    bool title = false;
+    for (int py = 170; py < 290; py += 2) {
+      for (int px = 100; px < 690; px += 2) {
+        const uint32_t c = playing.at(px, py);
+        const uint32_t r = c >> 16, g = (c >> 8) & 0xFF, b = c & 0xFF;
+        if (r > 200 && g < 80 && b < 80) return false;
+        title |= r > 200 && g > 150 && b > 90 && b < 230 && r > b + 20;
+      }
+    }
+    return title;
   });
   write_png(out + "xvfb_main_window.png", playing.pixels, playing.width, playing.height);
-  ASSERT_TRUE(cleared) << "no cleared main window of 790 x 571; see xvfb_main_window.png";
+  ASSERT_TRUE(titled) << "no title in a main window of 790 x 571; see xvfb_main_window.png";
 
   ASSERT_TRUE(x.xdotool({"mousemove", "300", "200", "key", "Escape"}));
   ChildResult r = wait_child(player, 30.0);

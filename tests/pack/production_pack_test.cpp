@@ -15,10 +15,15 @@ TEST_F(PackTest, EmbeddedPackLoadsItsMusicAndTimeline) {
   const auto ogg_size = std::filesystem::file_size(QV_BINARY_DIR "/generated/music/music.ogg");
   EXPECT_EQ(p.music[0].size, ogg_size);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(p.music[0].data), 4), "OggS");
-  EXPECT_EQ(p.progress_step, 1.0f);
-  ASSERT_EQ(p.main_timeline.count, 1u);
+  // The timeline opens with the clear behind everything; loading steps the bar up to full.
+  ASSERT_GE(p.main_timeline.count, 1u);
   EXPECT_EQ(p.main_timeline.items[0]->type, 6u);
-  EXPECT_EQ(recorded_progress(), (std::vector<float>{0, 0, 1}));
+  EXPECT_GT(p.scene_count, 0u);
+  const std::vector<float> progress = recorded_progress();
+  ASSERT_GE(progress.size(), 2u);
+  EXPECT_EQ(progress.front(), 0.0f);
+  EXPECT_EQ(progress.back(), 1.0f);
+  for (size_t i = 1; i < progress.size(); ++i) EXPECT_GE(progress[i], progress[i - 1]) << i;
 }
 
 TEST(ProductionSource, ParsesEffectsTracksAndModulatorsIntoTheirLists) {

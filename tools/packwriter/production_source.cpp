@@ -52,6 +52,18 @@ uint32_t to_uint(const std::string& t) {
 
 uint32_t to_word(const std::string& t) { return is_float(t) ? float_bits(to_float(t)) : to_uint(t); }
 
+// Seconds, or a place in the music as barN (its first beat) or barN.B (its beat B, from 1).
+float to_time(const std::string& t, float beat_seconds, uint32_t beats_per_bar) {
+  if (t.rfind("bar", 0) != 0) return to_float(t);
+  if (beat_seconds <= 0.0f) throw LineError("a time in bars before any tempo: " + t);
+  const size_t dot = t.find('.');
+  const uint32_t bar = to_uint(t.substr(3, dot == std::string::npos ? std::string::npos : dot - 3));
+  const std::string b = dot == std::string::npos ? "1" : t.substr(dot + 1);
+  const float beat = to_float(b.find('.') == std::string::npos ? b + ".0" : b);
+  if (bar < 1 || beat < 1.0f) throw LineError("bars and beats count from 1: " + t);
+  return (static_cast<float>((bar - 1) * beats_per_bar) + beat - 1.0f) * beat_seconds;
+}
+
 std::string substitute(std::string line, const std::map<std::string, std::string>& vars) {
   size_t at;
   while ((at = line.find("${")) != std::string::npos) {
@@ -84,8 +96,11 @@ std::vector<Value> parse_fields(const std::string& body) {
   return fields;
 }
 
-ProductionSpec parse_production(const std::string& source, const std::map<std::string, std::string>& variables) {
+ProductionSpec parse_production(const std::string& source, const std::map<std::string, std::string>& given) {
   ProductionSpec p;
+  std::map<std::string, std::string> variables = given;
+  float beat_seconds = 0.0f;
+  uint32_t beats_per_bar = 4;
   std::vector<EffectSpec>* effects = &p.main_timeline;
   RenderSource render;
   SceneSource scenes;
@@ -111,6 +126,13 @@ ProductionSpec parse_production(const std::string& source, const std::map<std::s
       } else if (what == "step" && t.size() == 2) {
         p.explicit_step = true;
         p.progress_step = to_float(t[1]);
+      } else if (what == "let" && t.size() >= 3 && body.empty()) {
+        std::string value = t[2];
+        for (size_t i = 3; i < t.size(); ++i) value += " " + t[i];
+        variables[t[1]] = value;
+      } else if (what == "tempo" && t.size() == 3) {
+        beat_seconds = 60.0f / to_float(t[1]);
+        beats_per_bar = to_uint(t[2]);
       } else if (what == "music" && t.size() == 2) {
         p.music.push_back(MusicSpec{0, read_file(t[1])});
       } else if (what == "placeholders" && t.size() == 2) {
@@ -123,8 +145,8 @@ ProductionSpec parse_production(const std::string& source, const std::map<std::s
       } else if (what == "effect" && (t.size() == 4 || (t.size() == 6 && t[4] == "parent"))) {
         EffectSpec e;
         e.type = to_uint(t[1]);
-        e.start = to_float(t[2]);
-        e.end = to_float(t[3]);
+        e.start = to_time(t[2], beat_seconds, beats_per_bar);
+        e.end = to_time(t[3], beat_seconds, beats_per_bar);
         if (t.size() == 6) e.parent = to_uint(t[5]);
         if (!body.empty()) e.params = parse_fields(body);
         effects->push_back(std::move(e));

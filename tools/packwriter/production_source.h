@@ -5,7 +5,10 @@
 //   music FILE                     a music record holding an Ogg Vorbis file
 //   placeholders N
 //   list | main                    where the following effects go
+//   let NAME VALUE...              names a value (a record's number): ${NAME} gives it
+//   tempo BPM BEATS_PER_BAR        the music's tempo, for times given in bars
 //   effect TYPE START END [parent N] : FIELD | FIELD | ...
+//                                  times in seconds, or barN / barN.B (bar N's beat B)
 //   track DIMENSION AFTER_END OFFSET : TIME TYPE T C B VALUES... ; TIME ...
 //   modulator MASK SEED PERSISTENCE FREQUENCY OCTAVES OFFSET
 //   and the renderer's records (render_source.h): render_target, stored_texture,
