@@ -115,13 +115,21 @@ TEST(PlayerUnderXvfb, FullscreenCoversTheScreenInBlackWithThePictureCentred) {
     screen = x.grab();
     if (screen.width < 640 || screen.height < 480) return false;
     const int x0 = (screen.width - 640) / 2, y0 = (screen.height - 480) / 2;
+    // The production playing inside (not the loading bar's red, white and greys, nor the
+    // black of the server before the window maps): ESC pressed while loading is lost.
+    bool drawn = false;
+    auto played = [](uint32_t c) {
+      const uint32_t r = c >> 16, g = (c >> 8) & 0xFF, b = c & 0xFF;
+      return !(r == g && g == b) && !(r > 150 && g < 80 && b < 80);
+    };
     for (int y = 0; y < screen.height; ++y) {
       for (int px = 0; px < screen.width; ++px) {
         const bool inside = px >= x0 && px < x0 + 640 && y >= y0 && y < y0 + 480;
         if (!inside && screen.at(px, y) != 0) return false;
+        drawn |= inside && played(screen.at(px, y));
       }
     }
-    return true;
+    return drawn;
   });
   write_png(out + "xvfb_fullscreen.png", screen.pixels, screen.width, screen.height);
   ASSERT_TRUE(covered) << "the screen was not black around a centred picture; see xvfb_fullscreen.png";
