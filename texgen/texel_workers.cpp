@@ -30,7 +30,10 @@ class WorkerPool {
     for (std::thread& t : threads_) t.join();
     threads_.clear();
     stopping_ = false;
-    for (uint32_t i = 1; i < count; ++i) threads_.emplace_back([this, i] { work(i); });
+    // New workers wait for the next run: starting from generation 0 would send a fresh
+    // worker into the last run a second time, counting it done twice.
+    const uint64_t current = generation_;
+    for (uint32_t i = 1; i < count; ++i) threads_.emplace_back([this, i, current] { work(i, current); });
   }
 
   void run(uint32_t rows, const std::function<void(uint32_t, uint32_t, uint32_t)>& body) {
@@ -64,8 +67,7 @@ class WorkerPool {
     }
   }
 
-  void work(uint32_t worker) {
-    uint64_t seen = 0;
+  void work(uint32_t worker, uint64_t seen) {
     for (;;) {
       {
         std::unique_lock<std::mutex> guard(lock_);
