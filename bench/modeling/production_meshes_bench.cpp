@@ -35,11 +35,11 @@ struct BuiltMesh : Geometry {
 // Every mesh's parameter streams, packed once; building reads them as the loader does.
 class PackedMeshes {
  public:
-  explicit PackedMeshes(const std::vector<MeshSpec>& meshes) : meshes_(meshes) {
+  explicit PackedMeshes(const std::vector<MeshDesc>& meshes) : meshes_(meshes) {
     PackWriter w;
-    for (const MeshSpec& m : meshes_) {
+    for (const MeshDesc& m : meshes_) {
       w.record(g_primitive_param_types[m.kind], m.params);
-      for (const ModifierSpec& mod : m.modifiers) {
+      for (const ModifierDesc& mod : m.modifiers) {
         w.put_u8(MODIFIER_KIND_STREAM, mod.kind);
         w.record(g_modifier_param_types[mod.kind], mod.params);
       }
@@ -52,7 +52,7 @@ class PackedMeshes {
     pack_index(reinterpret_cast<const uint32_t*>(bytes_.data()), bytes_.size());
     alignas(16) static uint8_t block[MESH_PARAM_BLOCK_BYTES];
     uint64_t faces = 0;
-    for (const MeshSpec& m : meshes_) {
+    for (const MeshDesc& m : meshes_) {
       BuiltMesh g;
       read_fields(g_primitive_param_types[m.kind], block);
       if (MeshOpFunc op = primitive_operator(m.kind)) op(&g, block);
@@ -71,7 +71,7 @@ class PackedMeshes {
   size_t count() const { return meshes_.size(); }
 
  private:
-  std::vector<MeshSpec> meshes_;
+  std::vector<MeshDesc> meshes_;
   std::vector<uint8_t> bytes_;
 };
 
@@ -95,14 +95,14 @@ void run(benchmark::State& state, PackedMeshes& meshes) {
   state.counters["faces"] = static_cast<double>(faces);
 }
 
-std::vector<MeshSpec> production_meshes() {
+std::vector<MeshDesc> production_meshes() {
   std::ifstream in(QV_SOURCE_DIR "/data/production.txt");
   std::stringstream source;
   source << in.rdbuf();
   // The music is not needed here: an empty file stands in for it.
-  const ProductionSpec p = parse_production(source.str(), {{"MUSIC", "/dev/null"}});
-  std::vector<MeshSpec> meshes;
-  for (const SceneSpec& s : p.scenes) meshes.insert(meshes.end(), s.meshes.begin(), s.meshes.end());
+  const ProductionDesc p = parse_production(source.str(), {{"MUSIC", "/dev/null"}});
+  std::vector<MeshDesc> meshes;
+  for (const SceneDesc& s : p.scenes) meshes.insert(meshes.end(), s.meshes.begin(), s.meshes.end());
   use_project(static_cast<uint32_t>(p.texgens.size()));
   return meshes;
 }
@@ -113,8 +113,8 @@ void BM_ProductionMeshes(benchmark::State& state) {
 }
 BENCHMARK(BM_ProductionMeshes)->Unit(benchmark::kMillisecond);
 
-MeshSpec mesh(uint32_t kind, std::vector<Value> params, std::vector<ModifierSpec> modifiers = {}) {
-  MeshSpec m;
+MeshDesc mesh(uint32_t kind, std::vector<Value> params, std::vector<ModifierDesc> modifiers = {}) {
+  MeshDesc m;
   m.kind = kind;
   m.params = std::move(params);
   m.modifiers = std::move(modifiers);

@@ -120,17 +120,17 @@ void bench_programs() {
 }
 
 // Thirty-two recipes of eight kinds, four variations each.
-ProductionSpec texture_set() {
-  ProductionSpec spec;
+ProductionDesc texture_set() {
+  ProductionDesc desc;
   for (uint32_t i = 0; i < 32; ++i) {
-    TexGenSpec t;
+    TexGenDesc t;
     t.width = 256;
     t.height = 256;
     const uint32_t seed = i + 1;
     const uint32_t tint = 0xFF000000 | (0x402010 * (i + 1) & 0xFFFFFF);
-    TexGenOpSpec noise = texgen_op(TEXGEN_OP_NOISE, BLEND_ALPHA, 0xFFFFFFFF, {real(2), real(2), word(4), word(seed)});
-    TexGenOpSpec cells = texgen_op(TEXGEN_OP_CELLS, BLEND_ADD, tint, {word(12 + i % 8), word(seed), real(0.4f), real(2)});
-    TexGenOpSpec two = texgen_op(TEXGEN_OP_TWO_COLOUR, BLEND_REPLACE, 0xFFFFFFFF,
+    TexGenOpDesc noise = texgen_op(TEXGEN_OP_NOISE, BLEND_ALPHA, 0xFFFFFFFF, {real(2), real(2), word(4), word(seed)});
+    TexGenOpDesc cells = texgen_op(TEXGEN_OP_CELLS, BLEND_ADD, tint, {word(12 + i % 8), word(seed), real(0.4f), real(2)});
+    TexGenOpDesc two = texgen_op(TEXGEN_OP_TWO_COLOUR, BLEND_REPLACE, 0xFFFFFFFF,
                           {word(30), word(40), word(220), word(200), word(tint), word(0xFF2060C0)});
     switch (i % 8) {
       case 0:
@@ -138,7 +138,7 @@ ProductionSpec texture_set() {
         t.layers = {{2, {noise, cells}}};
         break;
       case 1: {
-        TexGenOpSpec shapes = texgen_op(TEXGEN_OP_SHAPES, BLEND_ALPHA, tint, {});
+        TexGenOpDesc shapes = texgen_op(TEXGEN_OP_SHAPES, BLEND_ALPHA, tint, {});
         for (uint32_t k = 0; k < 5; ++k) {
           shapes.shapes.push_back({SHAPE_RING, {word(40 + 40 * k), word(128), none(), none(), real(0.1f), real(0.05f), word(0)}});
         }
@@ -156,7 +156,7 @@ ProductionSpec texture_set() {
         t.output_layer = 1;
         break;
       case 4: {
-        TexGenOpSpec solid = texgen_op(TEXGEN_OP_SOLID, BLEND_REPLACE, tint, {});
+        TexGenOpDesc solid = texgen_op(TEXGEN_OP_SOLID, BLEND_REPLACE, tint, {});
         solid.filters = {{FILTER_BUMP, {word(0), reals({0.5f, 0.5f, 0.7f}), real(4), real(0.7f)}}};
         t.layers = {{0, {texgen_op(TEXGEN_OP_CELLS, BLEND_REPLACE, 0xFFFFFFFF, {word(20), word(seed), real(0.5f), real(1)})}}, {2, {solid}}};
         t.output_layer = 1;
@@ -164,7 +164,7 @@ ProductionSpec texture_set() {
         break;
       }
       case 5: {
-        TexGenOpSpec band = texgen_op(TEXGEN_OP_SOLID, BLEND_ALPHA, 0xFFFFFFFF, {},
+        TexGenOpDesc band = texgen_op(TEXGEN_OP_SOLID, BLEND_ALPHA, 0xFFFFFFFF, {},
                                {{FILTER_EDGE_BAND, {real(1), real(0.1f), word(15), word(10), word(10), word(245), word(245)}}});
         t.layers = {{2, {two, band, texgen_op(TEXGEN_OP_TEXT, BLEND_ALPHA, 0xFFFFFFFF,
                                       {word(20), word(100), word(40), word(i & 3), text("Texture"), text("DejaVu Sans")})}}};
@@ -175,7 +175,7 @@ ProductionSpec texture_set() {
                          texgen_op(TEXGEN_OP_GLOW, BLEND_ALPHA, 0xFFFFFFFF, {real(1)}, {{FILTER_POWER, {real(2)}}})}}};
         break;
       default: {
-        TexGenOpSpec group = texgen_op(TEXGEN_OP_GROUP, BLEND_ADD, tint, {}, {{FILTER_SCALE, {real(0.8f)}}});
+        TexGenOpDesc group = texgen_op(TEXGEN_OP_GROUP, BLEND_ADD, tint, {}, {{FILTER_SCALE, {real(0.8f)}}});
         group.ops = {noise, cells};
         t.layers = {{0, {cells}}, {2, {two, group}}};
         t.output_layer = 1;
@@ -183,9 +183,9 @@ ProductionSpec texture_set() {
         break;
       }
     }
-    spec.texgens.push_back(t);
+    desc.texgens.push_back(t);
   }
-  return spec;
+  return desc;
 }
 
 void bench_texture_set() {

@@ -26,10 +26,10 @@ constexpr int EFFECTS = 2000, TRACKS = 32, MODULATORS = 8;
 // position, scale and angle from 44.
 constexpr uint32_t FLOAT_OFFSETS[] = {4, 8, 12, 44, 48, 52, 56};
 
-void animate(EffectSpec& e, int n);
+void animate(EffectDesc& e, int n);
 
-EffectSpec animated_sprite(int n) {
-  EffectSpec e;
+EffectDesc animated_sprite(int n) {
+  EffectDesc e;
   e.type = 9;
   e.params = {word(0), reals({1, 1, 1, 1}), word(1), word(0), word(0), real(0), word(0), word(0),
               real(0), real(0), real(1), real(1), real(0)};
@@ -38,8 +38,8 @@ EffectSpec animated_sprite(int n) {
 }
 
 // Tracks and modulators all over bytes 4 to 11, floats in each of the three types.
-EffectSpec animated_state_effect(int n) {
-  EffectSpec e;
+EffectDesc animated_state_effect(int n) {
+  EffectDesc e;
   switch (n % 3) {
     case 0:
       e.type = 4;
@@ -55,22 +55,22 @@ EffectSpec animated_state_effect(int n) {
       break;
   }
   animate(e, n);
-  for (CurveSpec& c : e.tracks) c.target_offset = 4;
-  for (ModulatorSpec& m : e.modulators) m.target_offset = 4, m.target_mask = 0x3;
+  for (CurveDesc& c : e.tracks) c.target_offset = 4;
+  for (ModulatorDesc& m : e.modulators) m.target_offset = 4, m.target_mask = 0x3;
   return e;
 }
 
-void animate(EffectSpec& e, int n) {
+void animate(EffectDesc& e, int n) {
   e.start = 0;
   e.end = 1000;
   for (int k = 0; k < TRACKS; ++k) {
-    CurveSpec c;
+    CurveDesc c;
     c.dimension = 1 + k % 2;
     c.target_offset = FLOAT_OFFSETS[k % 7];
     c.after_end_mode = 2 + k % 4;  // repeat, ping-pong, repeat with offset, extrapolate
     const uint32_t types[] = {0, 3, 0, 4};
     for (int key = 0; key < 4; ++key) {
-      CurveKeySpec s;
+      CurveKeyDesc s;
       s.time = static_cast<float>(key) * (0.5f + 0.01f * static_cast<float>(k));
       s.type = types[(key + k) % 4];
       s.tension = 0.1f;
@@ -81,7 +81,7 @@ void animate(EffectSpec& e, int n) {
   }
   for (int m = 0; m < MODULATORS; ++m) {
     const uint32_t seed = static_cast<uint32_t>(n * MODULATORS + m);
-    e.modulators.push_back(ModulatorSpec{0x1Fu, seed, 2.0f, 2.0f, 3, 44});
+    e.modulators.push_back(ModulatorDesc{0x1Fu, seed, 2.0f, 2.0f, 3, 44});
   }
 }
 
@@ -89,19 +89,19 @@ struct Timeline {
   std::unique_ptr<Project> project = std::make_unique<Project>();
   std::vector<uint8_t> pack;
 
-  explicit Timeline(EffectSpec (*make)(int)) {
-    ProductionSpec spec;
-    for (int n = 0; n < EFFECTS; ++n) spec.main_timeline.push_back(make(n));
-    pack = write_production(spec);
+  explicit Timeline(EffectDesc (*make)(int)) {
+    ProductionDesc desc;
+    for (int n = 0; n < EFFECTS; ++n) desc.main_timeline.push_back(make(n));
+    pack = write_production(desc);
     set_load_progress_hook([](float) {});
     load_project(project.get(), reinterpret_cast<const uint32_t*>(pack.data()), pack.size());
   }
 };
 
 // One loaded timeline at a time: each holds a few hundred megabytes.
-EffectList& timeline_of(EffectSpec (*make)(int)) {
+EffectList& timeline_of(EffectDesc (*make)(int)) {
   static std::unique_ptr<Timeline> loaded;
-  static EffectSpec (*loaded_make)(int) = nullptr;
+  static EffectDesc (*loaded_make)(int) = nullptr;
   if (make != loaded_make) {
     loaded.reset();
     pack_release_allocations();

@@ -22,12 +22,12 @@ std::vector<Value> environment(uint32_t sky) {
 }
 
 // One object holding a box of side 1 (one smoothing group per side) on a lit surface.
-SceneSpec box_scene(uint32_t environment_index, uint32_t base) {
-  SceneSpec s;
+SceneDesc box_scene(uint32_t environment_index, uint32_t base) {
+  SceneDesc s;
   s.environment = environment_index;
   s.objects = {{word(0), word(0), reals({0, 0, 0}), reals({1, 1, 1}), reals({0, 0, 0, 1}), reals({0, 0, 0}),
                 reals({1, 1, 1}), reals({0, 0, 0, 1})}};
-  MeshSpec m;
+  MeshDesc m;
   m.owner_index = base + 1;
   m.transform = {reals({0, 0, 0}), reals({0.5f, 0.5f, 0.5f}), reals({0, 0, 0})};
   m.kind = 1;
@@ -47,16 +47,16 @@ float credited(float light) {
 }  // namespace
 
 TEST_F(SceneTest, LoadingBakesTheScenesThatAskForIt) {
-  ProductionSpec spec;
-  spec.render_targets = {{word(8), word(8), word(21), word(75)}};  // texture-table entry 1
-  spec.stored_textures = {{1, 1, 4, {255, 0, 0, 255}}};            // entry 2: a red sky
-  MaterialSpec lit = plain_material();
+  ProductionDesc desc;
+  desc.render_targets = {{word(8), word(8), word(21), word(75)}};  // texture-table entry 1
+  desc.stored_textures = {{1, 1, 4, {255, 0, 0, 255}}};            // entry 2: a red sky
+  MaterialDesc lit = plain_material();
   lit.header[9] = word(MATERIAL_FACE_LIGHT);
-  spec.materials = {lit};
-  spec.surfaces = {{word(0), word(0), word(0), word(1), word(0)}};
-  spec.environments = {environment(0), environment(1), environment(2)};
-  spec.scenes = {box_scene(0, 0), box_scene(1, 1), box_scene(2, 2)};
-  load(spec);
+  desc.materials = {lit};
+  desc.surfaces = {{word(0), word(0), word(0), word(1), word(0)}};
+  desc.environments = {environment(0), environment(1), environment(2)};
+  desc.scenes = {box_scene(0, 0), box_scene(1, 1), box_scene(2, 2)};
+  load(desc);
   Project& p = *project_;
 
   for (uint32_t s = 0; s < 3; ++s) {

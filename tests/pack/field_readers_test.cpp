@@ -212,15 +212,15 @@ TEST_F(PackTest, ReferencesResolveToRecordsOfTheActiveProject) {
 }
 
 TEST_F(PackTest, CurvesReadHeaderThenKeysFromTheirElevenStreams) {
-  CurveSpec spec;
-  spec.dimension = 2;
-  spec.unused = 99;
-  spec.after_end_mode = 4;
-  spec.target_offset = 16;
-  spec.keys = {{0.0f, 0, 0.1f, 0.2f, 0.3f, {1, 2}}, {1.5f, 3, 0, 0, 0, {3, 4}}};
+  CurveDesc desc;
+  desc.dimension = 2;
+  desc.unused = 99;
+  desc.after_end_mode = 4;
+  desc.target_offset = 16;
+  desc.keys = {{0.0f, 0, 0.1f, 0.2f, 0.3f, {1, 2}}, {1.5f, 3, 0, 0, 0, {3, 4}}};
   PackWriter w;
-  write_curve(w, spec);
-  write_curve(w, CurveSpec{1, 0, 0, 8, {}});
+  write_curve(w, desc);
+  write_curve(w, CurveDesc{1, 0, 0, 8, {}});
   index(w);
 
   auto curve = std::make_unique<Curve>();

@@ -81,7 +81,7 @@ class PackTest : public ::testing::Test {
     bytes_ = std::move(bytes);
     load_project(project_.get(), reinterpret_cast<const uint32_t*>(bytes_.data()), bytes_.size());
   }
-  void load(const packwriter::ProductionSpec& spec) { load(packwriter::write_production(spec)); }
+  void load(const packwriter::ProductionDesc& desc) { load(packwriter::write_production(desc)); }
 
   // The message of the rejection `load` ends in; fails when the pack loads.
   std::string rejection(std::vector<uint8_t> bytes) {
@@ -93,7 +93,7 @@ class PackTest : public ::testing::Test {
     ADD_FAILURE() << "the pack was accepted";
     return "";
   }
-  std::string rejection(const packwriter::ProductionSpec& spec) { return rejection(packwriter::write_production(spec)); }
+  std::string rejection(const packwriter::ProductionDesc& desc) { return rejection(packwriter::write_production(desc)); }
 
   const uint8_t* pack_byte(size_t offset) const { return bytes_.data() + offset; }
   size_t stream_offset(uint32_t stream) const {
@@ -114,8 +114,8 @@ class PackTest : public ::testing::Test {
 };
 
 // A material with every count 0 and no shaders.
-inline packwriter::MaterialSpec plain_material() {
-  packwriter::MaterialSpec m;
+inline packwriter::MaterialDesc plain_material() {
+  packwriter::MaterialDesc m;
   m.header.assign(14, packwriter::word(0));
   return m;
 }
@@ -124,9 +124,9 @@ inline packwriter::MaterialSpec plain_material() {
 std::vector<uint8_t> shader_blob(const char* source);
 
 // A clear effect active over [start, end).
-inline packwriter::EffectSpec clear_effect(float start, float end, uint32_t parent = 0) {
+inline packwriter::EffectDesc clear_effect(float start, float end, uint32_t parent = 0) {
   using namespace packwriter;
-  EffectSpec e;
+  EffectDesc e;
   e.type = 6;
   e.params = {reals({0.1f, 0.2f, 0.3f, 1.0f}), word(1), word(0), real(1.0f)};
   e.start = start;

@@ -33,9 +33,9 @@ TEST_F(PackTest, MalformedPacksAreRejectedWithTheirStreamAndFault) {
     std::function<std::vector<uint8_t>()> make;
     const char* message;
   };
-  auto spec_pack = [](std::function<void(ProductionSpec&)> edit) {
+  auto desc_pack = [](std::function<void(ProductionDesc&)> edit) {
     return [edit] {
-      ProductionSpec s;
+      ProductionDesc s;
       edit(s);
       return write_production(s);
     };
@@ -44,82 +44,82 @@ TEST_F(PackTest, MalformedPacksAreRejectedWithTheirStreamAndFault) {
       {"size table cut short", [] { return std::vector<uint8_t>(1000, 0); },
        "size table needs 1192 bytes but the pack holds 1000"},
       {"stream size past the pack",
-       [] { return with_size(write_production(ProductionSpec{}), 150, 1u << 30); },
+       [] { return with_size(write_production(ProductionDesc{}), 150, 1u << 30); },
        "stream 150: its size of 1073741824 bytes reaches past the pack"},
       {"read past the end of the pack",
        [] { return std::vector<uint8_t>(PACK_SIZE_TABLE_BYTES, 0); },  // every stream empty
        "stream 289: a read of 4 bytes passes the end of the pack"},
       {"texture table overflow",
-       spec_pack([](ProductionSpec& s) {
-         s.stored_textures.assign(4097, StoredTextureSpec{0, 0, 4, {}});
+       desc_pack([](ProductionDesc& s) {
+         s.stored_textures.assign(4097, StoredTextureDesc{0, 0, 4, {}});
        }),
        "stream 296: 0 render targets, 0 generated and 4097 stored textures exceed the 4096-entry texture table"},
       {"placeholder count past its capacity",
-       spec_pack([](ProductionSpec& s) { s.placeholders = 14900000; }),
+       desc_pack([](ProductionDesc& s) { s.placeholders = 14900000; }),
        "stream 293: 14900000 placeholders exceed the 4096 a production may hold"},
       {"shader blob over 16384 bytes",
-       spec_pack([](ProductionSpec& s) { s.vertex_shaders = {std::vector<uint8_t>(16388, 0)}; }),
+       desc_pack([](ProductionDesc& s) { s.vertex_shaders = {std::vector<uint8_t>(16388, 0)}; }),
        "stream 201: a blob of 16388 bytes exceeds its 16384-byte buffer"},
       {"shader blob without an end token",
-       spec_pack([](ProductionSpec& s) { s.pixel_shaders = {{0x01, 0x01, 0xFF, 0xFF, 0, 0, 0, 0}}; }),
+       desc_pack([](ProductionDesc& s) { s.pixel_shaders = {{0x01, 0x01, 0xFF, 0xFF, 0, 0, 0, 0}}; }),
        "stream 201: a shader blob of 8 bytes does not end with an end token"},
       {"material source index past the context's sources",
-       spec_pack([](ProductionSpec& s) {
+       desc_pack([](ProductionDesc& s) {
          s.materials = {plain_material()};
          s.materials[0].header[12] = word(22);
        }),
        "stream 200: material 1: texture source 22 outside the 22 sources"},
       {"material reference outside the array",
-       spec_pack([](ProductionSpec& s) {
+       desc_pack([](ProductionDesc& s) {
          s.materials = {plain_material()};
          s.surfaces = {{word(0), word(0), word(0), word(2), word(0)}};
        }),
        "stream 94: material reference 2 outside the 1 materials"},
       {"vertex shader reference without shaders",
-       spec_pack([](ProductionSpec& s) {
+       desc_pack([](ProductionDesc& s) {
          s.materials = {plain_material()};
          s.materials[0].header[0] = word(1);
        }),
        "stream 175: vertex shader reference 1 outside the 0 vertex shaders"},
       {"texture reference outside the table",
-       spec_pack([](ProductionSpec& s) { s.surfaces = {{word(4097), word(0), word(0), word(0), word(0)}}; }),
+       desc_pack([](ProductionDesc& s) { s.surfaces = {{word(4097), word(0), word(0), word(0), word(0)}}; }),
        "stream 91: texture reference 4097 outside the 4096-entry texture table"},
       {"built-in material index past 31",
-       spec_pack([](ProductionSpec& s) { s.surfaces = {{word(0), word(0), word(0), word(0), word(32)}}; }),
+       desc_pack([](ProductionDesc& s) { s.surfaces = {{word(0), word(0), word(0), word(0), word(32)}}; }),
        "stream 95: surface 1: built-in material 32 outside the 32 built-in materials"},
       {"material list beyond 128 entries",
-       spec_pack([](ProductionSpec& s) {
+       desc_pack([](ProductionDesc& s) {
          s.materials = {plain_material()};
          s.materials[0].lists[MATERIAL_RENDER_STATES].assign(129, {word(7), word(1)});
        }),
        "stream 177: material 1: a list of 129 entries exceeds its 128"},
       {"music longer than its buffer",
-       spec_pack([](ProductionSpec& s) { s.music = {{10, std::vector<uint8_t>(11, 1)}}; }),
+       desc_pack([](ProductionDesc& s) { s.music = {{10, std::vector<uint8_t>(11, 1)}}; }),
        "stream 288: a blob of 11 bytes exceeds its 10-byte buffer"},
       {"parent naming no earlier effect",
-       spec_pack([](ProductionSpec& s) { s.main_timeline = {clear_effect(0, 1, 1)}; }),
+       desc_pack([](ProductionDesc& s) { s.main_timeline = {clear_effect(0, 1, 1)}; }),
        "stream 211: parent 1 names no earlier effect"},
       {"curve with more than 128 channels",
-       spec_pack([](ProductionSpec& s) {
+       desc_pack([](ProductionDesc& s) {
          s.main_timeline = {clear_effect(0, 1)};
-         s.main_timeline[0].tracks = {CurveSpec{129, 0, 0, 0, {}}};
+         s.main_timeline[0].tracks = {CurveDesc{129, 0, 0, 0, {}}};
        }),
        "stream 222: a curve of 129 channels exceeds its 128"},
       {"track past the parameter block",
-       spec_pack([](ProductionSpec& s) {
+       desc_pack([](ProductionDesc& s) {
          s.main_timeline = {clear_effect(0, 1)};
-         s.main_timeline[0].tracks = {CurveSpec{2, 0, 0, 8188, {}}};
+         s.main_timeline[0].tracks = {CurveDesc{2, 0, 0, 8188, {}}};
        }),
        "stream 223: a track writes past the 8192-byte parameter block"},
       {"modulator past the parameter block",
-       spec_pack([](ProductionSpec& s) {
+       desc_pack([](ProductionDesc& s) {
          s.main_timeline = {clear_effect(0, 1)};
-         s.main_timeline[0].modulators = {ModulatorSpec{0x80000000u, 1, 0.5f, 2, 1, 8068}};
+         s.main_timeline[0].modulators = {ModulatorDesc{0x80000000u, 1, 0.5f, 2, 1, 8068}};
        }),
        "stream 235: a modulator writes past the 8192-byte parameter block"},
       {"count no stream can feed",
        [] {
-         std::vector<uint8_t> p = write_production(ProductionSpec{});
+         std::vector<uint8_t> p = write_production(ProductionDesc{});
          // A million materials claimed in a pack of a few bytes.
          const uint32_t million = 1000000;
          std::memcpy(p.data() + PACK_SIZE_TABLE_BYTES + stream_start_of(p, 290), &million, 4);

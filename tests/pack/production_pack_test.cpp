@@ -38,13 +38,13 @@ modulator 3 7 0.5 2.0 4 8
 main
 effect 10 ${START} 3 : 1
 )";
-  ProductionSpec spec = parse_production(source, {{"START", "1.5"}});
-  EXPECT_TRUE(spec.explicit_step);
-  EXPECT_EQ(spec.progress_step, 0.5f);
-  EXPECT_EQ(spec.placeholders, 3u);
-  ASSERT_EQ(spec.effect_lists.size(), 1u);
-  ASSERT_EQ(spec.effect_lists[0].size(), 2u);
-  const EffectSpec& child = spec.effect_lists[0][1];
+  ProductionDesc desc = parse_production(source, {{"START", "1.5"}});
+  EXPECT_TRUE(desc.explicit_step);
+  EXPECT_EQ(desc.progress_step, 0.5f);
+  EXPECT_EQ(desc.placeholders, 3u);
+  ASSERT_EQ(desc.effect_lists.size(), 1u);
+  ASSERT_EQ(desc.effect_lists[0].size(), 2u);
+  const EffectDesc& child = desc.effect_lists[0][1];
   EXPECT_EQ(child.parent, 1u);
   ASSERT_EQ(child.params.size(), 4u);
   EXPECT_EQ(child.params[0].words.size(), 4u);
@@ -53,8 +53,8 @@ effect 10 ${START} 3 : 1
   EXPECT_EQ(child.tracks[0].keys[1].values[1], 4.0f);
   EXPECT_EQ(child.tracks[0].keys[1].type, 4u);
   EXPECT_EQ(child.modulators[0].target_offset, 8u);
-  ASSERT_EQ(spec.main_timeline.size(), 1u);
-  EXPECT_EQ(spec.main_timeline[0].start, 1.5f);
+  ASSERT_EQ(desc.main_timeline.size(), 1u);
+  EXPECT_EQ(desc.main_timeline[0].start, 1.5f);
 }
 
 TEST(ProductionSource, MalformedLinesNameTheirLine) {

@@ -30,7 +30,7 @@ std::vector<Value> surface_naming(uint32_t texture, uint32_t material = 0) {
   return {word(texture), word(0), word(0), word(material), word(0)};
 }
 
-StoredTextureSpec tiny_texture(uint8_t grey) { return {1, 1, 4, {grey, grey, grey, 255}}; }
+StoredTextureDesc tiny_texture(uint8_t grey) { return {1, 1, 4, {grey, grey, grey, 255}}; }
 
 // The shaders a load created go back to the device (the player keeps its own to the end).
 void release_shaders(const Project& p) {
@@ -43,18 +43,18 @@ void release_shaders(const Project& p) {
 }  // namespace
 
 TEST_F(PackTest, LoadingBarStandsStillAndGrowsByKind) {
-  ProductionSpec spec;
-  spec.explicit_step = true;
-  spec.progress_step = 0.25f;
-  spec.render_targets = {{word(64), word(64), word(21), word(75)}};
-  spec.stored_textures = {tiny_texture(1), tiny_texture(2)};
-  spec.vertex_shaders = {shader_blob(kVertexShader)};
-  spec.materials = {plain_material()};
-  spec.surfaces = {surface_naming(0)};
-  spec.placeholders = 2;
-  spec.music = {{0, {1, 2, 3}}};
-  spec.effect_lists = {{clear_effect(0, 1)}};
-  load(spec);
+  ProductionDesc desc;
+  desc.explicit_step = true;
+  desc.progress_step = 0.25f;
+  desc.render_targets = {{word(64), word(64), word(21), word(75)}};
+  desc.stored_textures = {tiny_texture(1), tiny_texture(2)};
+  desc.vertex_shaders = {shader_blob(kVertexShader)};
+  desc.materials = {plain_material()};
+  desc.surfaces = {surface_naming(0)};
+  desc.placeholders = 2;
+  desc.music = {{0, {1, 2, 3}}};
+  desc.effect_lists = {{clear_effect(0, 1)}};
+  load(desc);
   // Start; render target at 0; stored textures at the value so far, then growing; the
   // material and both placeholders without growing; music; end.
   EXPECT_EQ(recorded_progress(), (std::vector<float>{0, 0, 0, 0.25f, 0.5f, 0.5f, 0.5f, 0.5f, 1}));
@@ -63,12 +63,12 @@ TEST_F(PackTest, LoadingBarStandsStillAndGrowsByKind) {
 }
 
 TEST_F(PackTest, HeaderCountsAndRecordsLoadInPlace) {
-  ProductionSpec spec;
-  spec.render_targets = {{word(320), word(240), word(21), word(75)}};
-  spec.stored_textures = {{2, 1, 3, {1, 2, 3, 4, 5, 6}}};
-  spec.vertex_shaders = {shader_blob(kVertexShader), shader_blob(kVertexShader)};
-  spec.pixel_shaders = {shader_blob(kPixelShader)};
-  MaterialSpec material = plain_material();
+  ProductionDesc desc;
+  desc.render_targets = {{word(320), word(240), word(21), word(75)}};
+  desc.stored_textures = {{2, 1, 3, {1, 2, 3, 4, 5, 6}}};
+  desc.vertex_shaders = {shader_blob(kVertexShader), shader_blob(kVertexShader)};
+  desc.pixel_shaders = {shader_blob(kPixelShader)};
+  MaterialDesc material = plain_material();
   material.header[0] = word(2);  // second vertex shader
   material.header[1] = word(1);
   material.header[9] = word(0x14);
@@ -77,12 +77,12 @@ TEST_F(PackTest, HeaderCountsAndRecordsLoadInPlace) {
   material.lists[MATERIAL_PIXEL_LITERAL] = {{word(7), reals({5, 6, 7, 8})}, {word(6), reals({0, 0, 0, 1})}};
   material.lists[MATERIAL_RENDER_STATES] = {{word(7), word(1)}};
   material.lists[MATERIAL_SAMPLER_STATES] = {{word(0), word(5), word(2)}};
-  spec.materials = {material, plain_material()};
-  spec.surfaces = {{word(1), word(2), word(0), word(2), word(31)}};
-  spec.environments = {{word(1), word(16), word(128), real(2.5f), reals({1, 2, 3}), real(1), real(0.5f),
+  desc.materials = {material, plain_material()};
+  desc.surfaces = {{word(1), word(2), word(0), word(2), word(31)}};
+  desc.environments = {{word(1), word(16), word(128), real(2.5f), reals({1, 2, 3}), real(1), real(0.5f),
                         word(2), word(3), word(4), reals({0, 0, 0}), reals({5, 5, 5}), word(1)}};
-  spec.music = {{4096, std::vector<uint8_t>(100, 0x4F)}};
-  load(spec);
+  desc.music = {{4096, std::vector<uint8_t>(100, 0x4F)}};
+  load(desc);
 
   Project& p = *project_;
   EXPECT_EQ(p.render_target_count, 1u);
@@ -141,11 +141,11 @@ TEST_F(PackTest, HeaderCountsAndRecordsLoadInPlace) {
 }
 
 TEST_F(PackTest, TextureTableFillsWithRenderTargetsFirst) {
-  ProductionSpec spec;
-  spec.render_targets = {{word(8), word(8), word(21), word(75)}, {word(4), word(4), word(21), word(80)}};
-  spec.stored_textures = {tiny_texture(9)};
-  spec.surfaces = {surface_naming(1), surface_naming(3)};
-  load(spec);
+  ProductionDesc desc;
+  desc.render_targets = {{word(8), word(8), word(21), word(75)}, {word(4), word(4), word(21), word(80)}};
+  desc.stored_textures = {tiny_texture(9)};
+  desc.surfaces = {surface_naming(1), surface_naming(3)};
+  load(desc);
   Project& p = *project_;
   EXPECT_EQ(p.texture_table[0], &p.render_targets[0].colour);
   EXPECT_EQ(p.texture_table[1], &p.render_targets[1].colour);
@@ -156,15 +156,15 @@ TEST_F(PackTest, TextureTableFillsWithRenderTargetsFirst) {
 }
 
 TEST_F(PackTest, WithoutRenderTargetsReferenceOneNamesTheFirstTexture) {
-  ProductionSpec spec;
-  spec.stored_textures = {tiny_texture(1), tiny_texture(2)};
-  spec.surfaces = {surface_naming(1)};
-  load(spec);
+  ProductionDesc desc;
+  desc.stored_textures = {tiny_texture(1), tiny_texture(2)};
+  desc.surfaces = {surface_naming(1)};
+  load(desc);
   EXPECT_EQ(project_->surfaces[0].texture[0].get(), &project_->stored_textures[0].texture);
 }
 
 TEST_F(PackTest, ZeroCountsLeaveArraysEmpty) {
-  load(ProductionSpec{});
+  load(ProductionDesc{});
   Project& p = *project_;
   EXPECT_EQ(p.texgens, nullptr);
   EXPECT_EQ(p.materials, nullptr);
@@ -178,10 +178,10 @@ TEST_F(PackTest, ZeroCountsLeaveArraysEmpty) {
 // refuses leaves its slot empty with a message, and loading goes on.
 TEST_F(PackTest, ShaderBlobsCreateVertexThenPixelShaders) {
   platform::testing::clear_message_box_log();
-  ProductionSpec spec;
-  spec.vertex_shaders = {shader_blob(kVertexShader), shader_blob(kPixelShader), shader_blob(kVertexShader)};
-  spec.pixel_shaders = {shader_blob(kPixelShader)};
-  load(spec);
+  ProductionDesc desc;
+  desc.vertex_shaders = {shader_blob(kVertexShader), shader_blob(kPixelShader), shader_blob(kVertexShader)};
+  desc.pixel_shaders = {shader_blob(kPixelShader)};
+  load(desc);
   Project& p = *project_;
   EXPECT_NE(p.vertex_shaders[0], nullptr);
   EXPECT_EQ(p.vertex_shaders[1], nullptr);
@@ -197,10 +197,10 @@ TEST_F(PackTest, ShaderBlobsCreateVertexThenPixelShaders) {
 // Effects of every list share one registry, the main timeline's last; children hang
 // under the registry entry their parent index names, also one of an earlier list.
 TEST_F(PackTest, EffectRegistrySpansListsAndTheMainTimeline) {
-  ProductionSpec spec;
-  spec.effect_lists = {{clear_effect(0, 10), clear_effect(1, 2, 1)}, {clear_effect(0, 5), clear_effect(0, 1, 1)}};
-  spec.main_timeline = {clear_effect(2, 4), clear_effect(0, 1, 5)};
-  load(spec);
+  ProductionDesc desc;
+  desc.effect_lists = {{clear_effect(0, 10), clear_effect(1, 2, 1)}, {clear_effect(0, 5), clear_effect(0, 1, 1)}};
+  desc.main_timeline = {clear_effect(2, 4), clear_effect(0, 1, 5)};
+  load(desc);
   Project& p = *project_;
   ASSERT_EQ(p.effect_registry_count, 6u);
   EffectList& first = p.effect_lists[0];
@@ -219,17 +219,17 @@ TEST_F(PackTest, EffectRegistrySpansListsAndTheMainTimeline) {
 }
 
 TEST_F(PackTest, EffectsReadTheirBlockTracksAndModulators) {
-  EffectSpec e = clear_effect(0.5f, 3);
-  e.tracks = {CurveSpec{4, 0, 1, 0, {{0, 3, 0, 0, 0, {1, 0, 0, 1}}}}, CurveSpec{1, 0, 2, 24, {}}};
-  e.modulators = {ModulatorSpec{0x3, 7, 0.5f, 2.0f, 3, 4}};
-  EffectSpec list_instance;
+  EffectDesc e = clear_effect(0.5f, 3);
+  e.tracks = {CurveDesc{4, 0, 1, 0, {{0, 3, 0, 0, 0, {1, 0, 0, 1}}}}, CurveDesc{1, 0, 2, 24, {}}};
+  e.modulators = {ModulatorDesc{0x3, 7, 0.5f, 2.0f, 3, 4}};
+  EffectDesc list_instance;
   list_instance.type = 2;
   list_instance.params = {real(1.5f), word(1)};
   list_instance.end = 1;
-  ProductionSpec spec;
-  spec.effect_lists = {{}};
-  spec.main_timeline = {e, list_instance};
-  load(spec);
+  ProductionDesc desc;
+  desc.effect_lists = {{}};
+  desc.main_timeline = {e, list_instance};
+  load(desc);
   Effect* fx = project_->main_timeline.items[0];
   EXPECT_EQ(fx->type, 6u);
   EXPECT_EQ(fx->param_bytes, 28u);

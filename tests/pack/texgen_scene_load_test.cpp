@@ -12,12 +12,12 @@ using namespace packwriter;
 namespace {
 
 // One four-channel layer drawn by a solid op.
-TexGenSpec solid_texgen(uint32_t layers = 1, uint32_t detail = 255) {
-  TexGenSpec t;
+TexGenDesc solid_texgen(uint32_t layers = 1, uint32_t detail = 255) {
+  TexGenDesc t;
   t.width = 64;
   t.height = 32;
   t.detail_layer = detail;
-  for (uint32_t i = 0; i < layers; ++i) t.layers.push_back({2, {TexGenOpSpec{12, 0, 0xFF808080, {}, {}, {}, {}}}});
+  for (uint32_t i = 0; i < layers; ++i) t.layers.push_back({2, {TexGenOpDesc{12, 0, 0xFF808080, {}, {}, {}, {}}}});
   return t;
 }
 
@@ -26,8 +26,8 @@ std::vector<Value> object(uint32_t parent, uint32_t reference = 0) {
           reals({0, 0, 0, 1}), reals({0, 0, 0}), reals({0, 0, 0}), reals({0, 0, 0, 1})};
 }
 
-MeshSpec box_mesh(uint32_t owner) {
-  MeshSpec m;
+MeshDesc box_mesh(uint32_t owner) {
+  MeshDesc m;
   m.owner_index = owner;
   m.transform = {reals({0, 1, 0}), reals({2, 2, 2}), reals({0, 0, 0})};
   m.kind = 1;
@@ -44,35 +44,35 @@ std::vector<Value> environment() {
 
 // Two texture generators, one material, one scene and one music record at a step of 0.25.
 TEST_F(PackTest, LoadingBarFollowsTheWorkedExample) {
-  ProductionSpec spec;
-  spec.explicit_step = true;
-  spec.progress_step = 0.25f;
-  spec.texgens = {solid_texgen(), solid_texgen()};
-  spec.materials = {plain_material()};
-  spec.environments = {environment()};
-  spec.scenes = {SceneSpec{0, {object(0)}, {box_mesh(1)}}};
-  spec.music = {{0, {1, 2, 3, 4}}};
-  load(spec);
+  ProductionDesc desc;
+  desc.explicit_step = true;
+  desc.progress_step = 0.25f;
+  desc.texgens = {solid_texgen(), solid_texgen()};
+  desc.materials = {plain_material()};
+  desc.environments = {environment()};
+  desc.scenes = {SceneDesc{0, {object(0)}, {box_mesh(1)}}};
+  desc.music = {{0, {1, 2, 3, 4}}};
+  load(desc);
   EXPECT_EQ(recorded_progress(), (std::vector<float>{0, 0, 0.25f, 0.5f, 0.5f, 0.75f, 1}));
 }
 
 TEST_F(PackTest, TextureGeneratorsReadTheirRecipeInDrawingOrder) {
   // Layer 0 is the one-channel detail image, layer 1 the colour.
-  TexGenSpec t = solid_texgen(2, 0);
+  TexGenDesc t = solid_texgen(2, 0);
   t.output_layer = 1;
   t.layers[0].format = 0;
-  TexGenOpSpec shapes{3, 1, 0xFFFFFFFF, {}, {}, {}, {}};
+  TexGenOpDesc shapes{3, 1, 0xFFFFFFFF, {}, {}, {}, {}};
   shapes.shapes = {{1, {word(128), word(128), none(), none(), none(), real(0.1f), word(0x10)}},
                    {5, {word(0), word(0), word(255), word(255), real(0.2f), real(0.1f), word(0)}}};
   shapes.filters = {{1, {word(3), word(3)}}, {3, {real(2.0f)}}};
-  TexGenOpSpec label{5, 0, 0xFFFFFFFF, {word(0), word(0), word(12), word(1), text("hi"), text("Arial")}, {}, {}, {}};
-  TexGenOpSpec group{10, 2, 0xFF00FF00, {}, {}, {TexGenOpSpec{2, 0, 0, {real(0.5f), real(2), word(4), word(7)}, {}, {}, {}}}, {}};
+  TexGenOpDesc label{5, 0, 0xFFFFFFFF, {word(0), word(0), word(12), word(1), text("hi"), text("Arial")}, {}, {}, {}};
+  TexGenOpDesc group{10, 2, 0xFF00FF00, {}, {}, {TexGenOpDesc{2, 0, 0, {real(0.5f), real(2), word(4), word(7)}, {}, {}, {}}}, {}};
   t.layers[1].ops = {shapes, label, group};
   // A displacement filter naming layer 0 from inside layer 1.
   t.layers[1].ops[2].filters = {{2, {word(0), real(0.1f), real(0.1f)}}};
-  ProductionSpec spec;
-  spec.texgens = {t, solid_texgen()};
-  load(spec);
+  ProductionDesc desc;
+  desc.texgens = {t, solid_texgen()};
+  load(desc);
 
   Project& p = *project_;
   TexGen& g = p.texgens[0];
@@ -90,10 +90,10 @@ TEST_F(PackTest, TextureGeneratorsReadTheirRecipeInDrawingOrder) {
 }
 
 TEST_F(PackTest, LayerAndTextureGeneratorReferencesNameTheirBitmaps) {
-  ProductionSpec spec;
-  spec.texgens = {solid_texgen(3, 2)};
-  spec.texgens[0].layers[2].format = 0;
-  load(spec);
+  ProductionDesc desc;
+  desc.texgens = {solid_texgen(3, 2)};
+  desc.texgens[0].layers[2].format = 0;
+  load(desc);
   PackWriter w;
   w.field(14, 121, word(2));
   w.field(16, 120, word(0));
@@ -114,22 +114,22 @@ TEST_F(PackTest, LayerAndTextureGeneratorReferencesNameTheirBitmaps) {
 // Objects register across scenes, so indices count the objects of earlier scenes; an
 // index naming an object not loaded yet gives none.
 TEST_F(PackTest, SceneObjectsRegisterAcrossScenesAndLinkOnlyBackwards) {
-  ProductionSpec spec;
-  spec.environments = {environment(), environment()};
-  spec.materials = {plain_material()};
-  spec.surfaces = {{word(0), word(0), word(0), word(1), word(0)}};
-  SceneSpec first{1, {object(0), object(1), object(4, 1)}, {box_mesh(2)}};
+  ProductionDesc desc;
+  desc.environments = {environment(), environment()};
+  desc.materials = {plain_material()};
+  desc.surfaces = {{word(0), word(0), word(0), word(1), word(0)}};
+  SceneDesc first{1, {object(0), object(1), object(4, 1)}, {box_mesh(2)}};
   first.meshes[0].modifiers = {{1, {word(2)}}, {15, {}}, {13, {reals({0, 0, 0}), reals({0, 1, 0}), real(1), word(1)}}};
   first.meshes[0].submeshes = {{word(1), word(2), real(0), real(0), real(1), real(1), reals({0, 0, 0}),
                                 reals({1, 1, 1}), word(1)}};
-  MeshSpec reference;
+  MeshDesc reference;
   reference.transform = {reals({0, 0, 0}), reals({1, 1, 1}), reals({0, 0, 0})};
   reference.kind = 11;
   reference.params = {word(1)};
   reference.owner_index = 3;
-  SceneSpec second{0, {object(2)}, {reference}};
-  spec.scenes = {first, second};
-  load(spec);
+  SceneDesc second{0, {object(2)}, {reference}};
+  desc.scenes = {first, second};
+  load(desc);
 
   Project& p = *project_;
   ASSERT_EQ(p.object_registry_count, 4u);
@@ -158,36 +158,36 @@ TEST_F(PackTest, SceneObjectsRegisterAcrossScenesAndLinkOnlyBackwards) {
 TEST_F(PackTest, MalformedRecipesAndScenesAreRejected) {
   struct Case {
     const char* name;
-    std::function<void(ProductionSpec&)> edit;
+    std::function<void(ProductionDesc&)> edit;
     const char* message;
   };
   const std::vector<Case> cases = {
-      {"layer count over 32", [](ProductionSpec& s) { s.texgens = {solid_texgen(33)}; },
+      {"layer count over 32", [](ProductionDesc& s) { s.texgens = {solid_texgen(33)}; },
        "stream 102: texture generator 0: 33 layers exceed the 32 of a texture generator"},
-      {"output layer outside", [](ProductionSpec& s) { s.texgens = {solid_texgen(1)}; s.texgens[0].output_layer = 1; },
+      {"output layer outside", [](ProductionDesc& s) { s.texgens = {solid_texgen(1)}; s.texgens[0].output_layer = 1; },
        "stream 124: texture generator 0: output layer 1 outside the 1 layers"},
-      {"invalid op type", [](ProductionSpec& s) { s.texgens = {solid_texgen(1)}; s.texgens[0].layers[0].ops[0].type = 7; },
+      {"invalid op type", [](ProductionDesc& s) { s.texgens = {solid_texgen(1)}; s.texgens[0].layers[0].ops[0].type = 7; },
        "stream 107: texture generator 0: unknown op type 7"},
       {"invalid filter type",
-       [](ProductionSpec& s) {
+       [](ProductionDesc& s) {
          s.texgens = {solid_texgen(1)};
          s.texgens[0].layers[0].ops[0].filters = {{8, {real(0), real(0)}}};
        },
        "stream 109: texture generator 0: unknown filter type 8"},
       {"groups nested without end",
-       [](ProductionSpec& s) {
-         TexGenOpSpec op{12, 0, 0, {}, {}, {}, {}};
-         for (int i = 0; i < 70; ++i) op = TexGenOpSpec{10, 0, 0, {}, {}, {op}, {}};
+       [](ProductionDesc& s) {
+         TexGenOpDesc op{12, 0, 0, {}, {}, {}, {}};
+         for (int i = 0; i < 70; ++i) op = TexGenOpDesc{10, 0, 0, {}, {}, {op}, {}};
          s.texgens = {solid_texgen(1)};
          s.texgens[0].layers[0].ops = {op};
        },
        "stream 103: texture generator 0: op groups nested more than 64 deep"},
-      {"scene without environments", [](ProductionSpec& s) { s.scenes = {SceneSpec{0, {object(0)}, {}}}; },
+      {"scene without environments", [](ProductionDesc& s) { s.scenes = {SceneDesc{0, {object(0)}, {}}}; },
        "stream 87: environment reference 0 outside the 0 environments"},
       {"submeshes over 32",
-       [](ProductionSpec& s) {
+       [](ProductionDesc& s) {
          s.environments = {environment()};
-         s.scenes = {SceneSpec{0, {}, {box_mesh(0)}}};
+         s.scenes = {SceneDesc{0, {}, {box_mesh(0)}}};
          s.scenes[0].meshes[0].submeshes.assign(33, {word(0), word(0), real(0), real(0), real(1), real(1),
                                                      reals({0, 0, 0}), reals({1, 1, 1}), word(0)});
        },
@@ -195,9 +195,9 @@ TEST_F(PackTest, MalformedRecipesAndScenesAreRejected) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ProductionSpec spec;
-    c.edit(spec);
-    std::string message = rejection(spec);
+    ProductionDesc desc;
+    c.edit(desc);
+    std::string message = rejection(desc);
     EXPECT_NE(message.find(c.message), std::string::npos) << message;
     pack_release_allocations();
     ref_table_reset();

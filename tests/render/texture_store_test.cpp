@@ -36,18 +36,18 @@ std::vector<uint32_t> level0(Texture& t) {
 class TextureStore : public PackTest {};
 
 TEST_F(TextureStore, PixelsBecomeArgbWordsRowAfterRow) {
-  ProductionSpec spec;
-  spec.stored_textures = {
+  ProductionDesc desc;
+  desc.stored_textures = {
       {1, 1, 4, {0x10, 0x20, 0x30, 0x40}},
       {1, 1, 3, {0x10, 0x20, 0x30}},
       {2, 1, 1, {0x80, 0x05}},
       {1, 1, 2, {0x33, 0x99}},  // another count: grey from the first byte
   };
   // Width 4, three rows: each row 16 bytes of the locked level.
-  StoredTextureSpec rows{4, 3, 3, {}};
+  StoredTextureDesc rows{4, 3, 3, {}};
   for (uint8_t i = 0; i < 12; ++i) rows.pixels.insert(rows.pixels.end(), {i, uint8_t(i + 100), uint8_t(200 - i)});
-  spec.stored_textures.push_back(rows);
-  load(spec);
+  desc.stored_textures.push_back(rows);
+  load(desc);
 
   StoredTexture* st = project_->stored_textures;
   EXPECT_EQ(level0(st[0].texture), std::vector<uint32_t>{0x40102030});
@@ -69,21 +69,21 @@ TEST_F(TextureStore, PixelsBecomeArgbWordsRowAfterRow) {
 }
 
 TEST_F(TextureStore, AnEmptyStoredTextureLoadsWithoutATexture) {
-  ProductionSpec spec;
-  spec.stored_textures = {{0, 0, 4, {}}};
+  ProductionDesc desc;
+  desc.stored_textures = {{0, 0, 4, {}}};
   platform::testing::clear_message_box_log();
-  load(spec);
+  load(desc);
   EXPECT_EQ(project_->stored_textures[0].texture.texture, nullptr);
   EXPECT_TRUE(platform::testing::message_box_log().empty());
 }
 
 TEST_F(TextureStore, SurfacesNameTexturesAndMaterials) {
-  ProductionSpec spec;
-  spec.render_targets = {{word(8), word(8), word(21), word(80)}};
-  spec.stored_textures = {{1, 1, 4, {1, 2, 3, 4}}};
-  spec.materials = {plain_material()};
-  spec.surfaces = {{word(2), word(1), word(0), word(0), word(5)}, {word(0), word(0), word(2), word(1), word(0)}};
-  load(spec);
+  ProductionDesc desc;
+  desc.render_targets = {{word(8), word(8), word(21), word(80)}};
+  desc.stored_textures = {{1, 1, 4, {1, 2, 3, 4}}};
+  desc.materials = {plain_material()};
+  desc.surfaces = {{word(2), word(1), word(0), word(0), word(5)}, {word(0), word(0), word(2), word(1), word(0)}};
+  load(desc);
   const Surface* s = project_->surfaces;
   EXPECT_EQ(s[0].texture[0].get(), &project_->stored_textures[0].texture);
   EXPECT_EQ(s[0].texture[1].get(), &project_->render_targets[0].colour);
@@ -102,65 +102,65 @@ TEST_F(TextureStore, SurfacesNameTexturesAndMaterials) {
 TEST_F(TextureStore, BadRecordsAreRejectedNamingTheRecord) {
   struct Case {
     const char* name;
-    std::function<void(ProductionSpec&)> edit;
+    std::function<void(ProductionDesc&)> edit;
     const char* message;
   };
   const std::vector<Case> cases = {
       {"pixels short of width x height x components",
-       [](ProductionSpec& s) { s.stored_textures = {{1, 1, 4, {1, 2, 3, 4}}, {2, 2, 3, std::vector<uint8_t>(11, 1)}}; },
+       [](ProductionDesc& s) { s.stored_textures = {{1, 1, 4, {1, 2, 3, 4}}, {2, 2, 3, std::vector<uint8_t>(11, 1)}}; },
        "stream 286: stored texture 2 of 2 x 2 x 3 holds 11 bytes, not 12"},
       {"pixels beyond width x height x components",
-       [](ProductionSpec& s) { s.stored_textures = {{2, 2, 3, std::vector<uint8_t>(13, 1)}}; },
+       [](ProductionDesc& s) { s.stored_textures = {{2, 2, 3, std::vector<uint8_t>(13, 1)}}; },
        "stream 286: a blob of 13 bytes exceeds its 12-byte buffer"},
       {"pixels of no bytes",
-       [](ProductionSpec& s) { s.stored_textures = {{2, 2, 0, {}}}; },
+       [](ProductionDesc& s) { s.stored_textures = {{2, 2, 0, {}}}; },
        "stream 285: stored texture 1 has pixels of 0 bytes"},
       {"vertex constant past the constant file",
-       [](ProductionSpec& s) {
+       [](ProductionDesc& s) {
          s.vertex_shaders = {blob("vs_1_1\ndcl_position v0\nmov oPos, v0\n")};
-         MaterialSpec m = plain_material();
+         MaterialDesc m = plain_material();
          m.header[0] = word(1);
          m.lists[MATERIAL_VERTEX_AUTO] = {{word(0), word(2)}, {word(253), word(2)}};  // a matrix in 253..256
          s.materials = {plain_material(), m};
        },
        "stream 192: material 2: vertex constant register 253 (4 registers) outside the 256-register constant file"},
       {"vertex literal past the constant file",
-       [](ProductionSpec& s) {
-         MaterialSpec m = plain_material();
+       [](ProductionDesc& s) {
+         MaterialDesc m = plain_material();
          m.lists[MATERIAL_VERTEX_LITERAL] = {{word(256), reals({1, 2, 3, 4})}};
          s.materials = {m};
        },
        "stream 196: material 1: vertex constant register 256 (1 registers) outside the 256-register constant file"},
       {"pixel constant past a ps_1_1 constant file",
-       [](ProductionSpec& s) {
+       [](ProductionDesc& s) {
          s.pixel_shaders = {blob("ps_1_1\nmov r0, v0\n")};
-         MaterialSpec m = plain_material();
+         MaterialDesc m = plain_material();
          m.header[1] = word(1);
          m.lists[MATERIAL_PIXEL_LITERAL] = {{word(8), reals({1, 2, 3, 4})}};
          s.materials = {m};
        },
        "stream 196: material 1: pixel constant register 8 (1 registers) outside the 8-register constant file"},
       {"ambient colours past a ps_2_0 constant file",
-       [](ProductionSpec& s) {
+       [](ProductionDesc& s) {
          s.pixel_shaders = {blob("ps_2_0\nmov oC0, c0\n")};
-         MaterialSpec m = plain_material();
+         MaterialDesc m = plain_material();
          m.header[1] = word(1);
          m.lists[MATERIAL_PIXEL_AUTO] = {{word(27), word(38)}};
          s.materials = {m};
        },
        "stream 194: material 1: pixel constant register 27 (6 registers) outside the 32-register constant file"},
       {"render target format that is no Direct3D format",
-       [](ProductionSpec& s) { s.render_targets = {{word(8), word(8), word(21), word(0x80000000u)}}; },
+       [](ProductionDesc& s) { s.render_targets = {{word(8), word(8), word(21), word(0x80000000u)}}; },
        "stream 208: render target 1: depth format 0x80000000 is no Direct3D format"},
       {"material state that is no Direct3D state",
-       [](ProductionSpec& s) {
-         MaterialSpec m = plain_material();
+       [](ProductionDesc& s) {
+         MaterialDesc m = plain_material();
          m.lists[MATERIAL_SAMPLER_STATES] = {{word(0), word(0xFFFFFFFFu), word(1)}};
          s.materials = {m};
        },
        "stream 190: material 1: sampler state 0xFFFFFFFF is no Direct3D state"},
       {"texture source past the context's sources",
-       [](ProductionSpec& s) {
+       [](ProductionDesc& s) {
          s.materials = {plain_material()};
          s.materials[0].header[13] = word(40);
        },
@@ -168,9 +168,9 @@ TEST_F(TextureStore, BadRecordsAreRejectedNamingTheRecord) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ProductionSpec spec;
-    c.edit(spec);
-    std::string message = rejection(spec);
+    ProductionDesc desc;
+    c.edit(desc);
+    std::string message = rejection(desc);
     EXPECT_NE(message.find(c.message), std::string::npos) << message;
     pack_release_allocations();
     ref_table_reset();
@@ -179,17 +179,17 @@ TEST_F(TextureStore, BadRecordsAreRejectedNamingTheRecord) {
 }
 
 TEST_F(TextureStore, ConstantsInsideTheShadersFilesLoad) {
-  ProductionSpec spec;
-  spec.vertex_shaders = {blob("vs_1_1\ndcl_position v0\nmov oPos, v0\n")};
-  spec.pixel_shaders = {blob("ps_1_1\nmov r0, v0\n")};
-  MaterialSpec m = plain_material();
+  ProductionDesc desc;
+  desc.vertex_shaders = {blob("vs_1_1\ndcl_position v0\nmov oPos, v0\n")};
+  desc.pixel_shaders = {blob("ps_1_1\nmov r0, v0\n")};
+  MaterialDesc m = plain_material();
   m.header[0] = word(1);
   m.header[1] = word(1);
   m.lists[MATERIAL_VERTEX_AUTO] = {{word(252), word(2)}, {word(0), word(60)}};
   m.lists[MATERIAL_PIXEL_AUTO] = {{word(2), word(38)}};
   m.lists[MATERIAL_PIXEL_LITERAL] = {{word(7), reals({1, 2, 3, 4})}};
-  spec.materials = {m};
-  load(spec);
+  desc.materials = {m};
+  load(desc);
   EXPECT_EQ(project_->materials[0].vertex_auto[0].reg, 252u);
   project_->vertex_shaders[0]->Release();
   project_->pixel_shaders[0]->Release();

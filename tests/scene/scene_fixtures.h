@@ -100,9 +100,9 @@ inline const char* const kShadedVertexShader =
     "mov r2, c11\n"  // one constant register per vs_1_1 instruction
     "mad oD0, r1.xxxx, c10, r2\n";
 
-inline packwriter::MaterialSpec shaded_material(float r, float g, float b) {
+inline packwriter::MaterialDesc shaded_material(float r, float g, float b) {
   using namespace packwriter;
-  MaterialSpec m;
+  MaterialDesc m;
   m.header.assign(14, word(0));
   m.header[0] = word(1);   // the vertex shader
   m.header[10] = word(1);  // stage 0 takes texture source 1

@@ -22,8 +22,8 @@ std::vector<Value> submesh(uint32_t surface, uint32_t selector = 0, std::initial
 }
 
 // A box of side 1 with one smoothing group per side.
-MeshSpec box(uint32_t owner, uint32_t surface) {
-  MeshSpec m;
+MeshDesc box(uint32_t owner, uint32_t surface) {
+  MeshDesc m;
   m.owner_index = owner;
   m.transform = {reals({0, 0, 0}), reals({0.5f, 0.5f, 0.5f}), reals({0, 0, 0})};
   m.kind = 1;
@@ -33,8 +33,8 @@ MeshSpec box(uint32_t owner, uint32_t surface) {
   return m;
 }
 
-MeshSpec scene_reference(uint32_t owner, uint32_t scene) {
-  MeshSpec m;
+MeshDesc scene_reference(uint32_t owner, uint32_t scene) {
+  MeshDesc m;
   m.owner_index = owner;
   m.transform = {reals({0, 0, 0}), reals({1, 1, 1}), reals({0, 0, 0})};
   m.kind = PRIMITIVE_SCENE_REFERENCE;
@@ -50,8 +50,8 @@ std::vector<Value> environment(uint32_t enable) {
 // Objects A (a root turned about Y), B (A's child, raised, half size, turned about X),
 // C (a root that shows A's content: its own box must not appear) and D (holding a mesh
 // that names a scene), plus a box without owner. Registry indices start after `base`.
-SceneSpec hierarchy(uint32_t environment_index, uint32_t base) {
-  SceneSpec s;
+SceneDesc hierarchy(uint32_t environment_index, uint32_t base) {
+  SceneDesc s;
   s.environment = environment_index;
   s.objects = {object(0, 0, {-1.3f, 0, 0.3f}, 1, {0, 0.2588190f, 0, 0.9659258f}),
                object(base + 1, 0, {0, 1.1f, 0}, 0.5f, {0.3826834f, 0, 0, 0.9238795f}),
@@ -61,14 +61,14 @@ SceneSpec hierarchy(uint32_t environment_index, uint32_t base) {
   return s;
 }
 
-ProductionSpec hierarchy_production() {
-  ProductionSpec spec;
-  spec.vertex_shaders = {shader_bytes(kShadedVertexShader)};
-  spec.materials = {shaded_material(1, 0.55f, 0.2f), shaded_material(0.25f, 0.7f, 1)};
-  spec.surfaces = {{word(0), word(0), word(0), word(1), word(0)}, {word(0), word(0), word(0), word(2), word(0)}};
-  spec.environments = {environment(0), environment(1)};
-  spec.scenes = {hierarchy(0, 0), hierarchy(1, 4)};
-  return spec;
+ProductionDesc hierarchy_production() {
+  ProductionDesc desc;
+  desc.vertex_shaders = {shader_bytes(kShadedVertexShader)};
+  desc.materials = {shaded_material(1, 0.55f, 0.2f), shaded_material(0.25f, 0.7f, 1)};
+  desc.surfaces = {{word(0), word(0), word(0), word(1), word(0)}, {word(0), word(0), word(0), word(2), word(0)}};
+  desc.environments = {environment(0), environment(1)};
+  desc.scenes = {hierarchy(0, 0), hierarchy(1, 4)};
+  return desc;
 }
 
 void expect_matrix_eq(const Matrix4& a, const Matrix4& b) {
@@ -131,13 +131,13 @@ TEST_F(SceneTest, HierarchyDrawsAsTheGoldenFrameAndItsFlattenedCopyDrawsTheSame)
 // Submesh records apply in order: a later box takes faces from an earlier record, and a
 // second record that takes every face leaves the first with none and no buffers.
 TEST_F(SceneTest, SubmeshRecordsTakeTheirFacesInOrder) {
-  ProductionSpec spec = hierarchy_production();
-  MeshSpec& m = spec.scenes[0].meshes[0];
+  ProductionDesc desc = hierarchy_production();
+  MeshDesc& m = desc.scenes[0].meshes[0];
   // The box spans -0.5..0.5 after its scale, but the assignment sees the unscaled -1..1.
   m.submeshes = {submesh(1), submesh(2, 1, {0, 1, 0}, {1, 1, 1})};
-  MeshSpec& all = spec.scenes[0].meshes[1];
+  MeshDesc& all = desc.scenes[0].meshes[1];
   all.submeshes = {submesh(1), submesh(2)};
-  load(spec);
+  load(desc);
   const Geometry& g = project_->scenes[0].meshes[0].geometry;
   ASSERT_EQ(g.submesh_count, 2u);
   // The top side and the upper halves of the four walls lie in the box y 0..2.
@@ -163,15 +163,15 @@ TEST_F(SceneTest, SubmeshRecordsTakeTheirFacesInOrder) {
 // Primitive kinds 10 and 12 reach a modifier's slot, which finds nothing to change: the
 // geometry stays empty, gets no buffers and draws nothing.
 TEST_F(SceneTest, PrimitiveKindsOfModifierSlotsBuildNothing) {
-  ProductionSpec spec = hierarchy_production();
-  std::vector<MeshSpec>& meshes = spec.scenes[0].meshes;
+  ProductionDesc desc = hierarchy_production();
+  std::vector<MeshDesc>& meshes = desc.scenes[0].meshes;
   for (uint32_t kind : {10u, 12u}) {
-    MeshSpec m = box(1, 1);
+    MeshDesc m = box(1, 1);
     m.kind = kind;
     m.params.clear();
     meshes.push_back(m);
   }
-  load(spec);
+  load(desc);
   const Scene& scene = project_->scenes[0];
   for (uint32_t i = 5; i < scene.mesh_count; ++i) {
     const Geometry& g = scene.meshes[i].geometry;
@@ -186,10 +186,10 @@ TEST_F(SceneTest, PrimitiveKindsOfModifierSlotsBuildNothing) {
 // with a message naming the kind's stream.
 TEST_F(SceneTest, KindsWithEmptySlotsAreRejected) {
   for (uint32_t kind : {0u, 5u, 9u, 13u}) {
-    ProductionSpec spec = hierarchy_production();
-    spec.scenes[0].meshes[0].kind = kind;
-    spec.scenes[0].meshes[0].params.clear();
-    const std::string message = rejection(spec);
+    ProductionDesc desc = hierarchy_production();
+    desc.scenes[0].meshes[0].kind = kind;
+    desc.scenes[0].meshes[0].params.clear();
+    const std::string message = rejection(desc);
     EXPECT_NE(message.find("stream 11: primitive kind " + std::to_string(kind) + " has no generator"),
               std::string::npos)
         << message;
@@ -197,9 +197,9 @@ TEST_F(SceneTest, KindsWithEmptySlotsAreRejected) {
     SetUp();
   }
   for (uint32_t kind : {0u, 4u, 6u, 8u, 16u}) {
-    ProductionSpec spec = hierarchy_production();
-    spec.scenes[0].meshes[0].modifiers = {{1, {word(1)}}, {kind, {}}};
-    const std::string message = rejection(spec);
+    ProductionDesc desc = hierarchy_production();
+    desc.scenes[0].meshes[0].modifiers = {{1, {word(1)}}, {kind, {}}};
+    const std::string message = rejection(desc);
     EXPECT_NE(message.find("stream 29: modifier kind " + std::to_string(kind) + " has no operator"),
               std::string::npos)
         << message;
@@ -243,8 +243,8 @@ TEST(SubmeshAssignment, BoxBoundsAreInsideAndNaNIsOutside) {
 namespace {
 
 // Kind 10 smooths the empty geometry: a mesh that builds nothing.
-MeshSpec empty_mesh(uint32_t owner) {
-  MeshSpec m;
+MeshDesc empty_mesh(uint32_t owner) {
+  MeshDesc m;
   m.owner_index = owner;
   m.transform = {reals({0, 0, 0}), reals({1, 1, 1}), reals({0, 0, 0})};
   m.kind = 10;
@@ -256,30 +256,30 @@ MeshSpec empty_mesh(uint32_t owner) {
 TEST_F(SceneTest, MalformedHierarchiesAreRejected) {
   struct Case {
     const char* name;
-    std::function<void(ProductionSpec&)> edit;
+    std::function<void(ProductionDesc&)> edit;
     const char* message;
   };
   auto objects = [](uint32_t count, uint32_t parent) {
     return std::vector<std::vector<Value>>(count, object(parent, 0, {0, 0, 0}));
   };
   const std::vector<Case> cases = {
-      {"own parent", [](ProductionSpec& s) { s.scenes[0].objects[0] = object(1, 0, {0, 0, 0}); },
+      {"own parent", [](ProductionDesc& s) { s.scenes[0].objects[0] = object(1, 0, {0, 0, 0}); },
        "stream 0: scene 0, object 0: its parents and references lead back to itself"},
       {"reference to its parent",
-       [](ProductionSpec& s) { s.scenes[0].objects[1] = object(1, 1, {0, 0, 0}); },
+       [](ProductionDesc& s) { s.scenes[0].objects[1] = object(1, 1, {0, 0, 0}); },
        "stream 0: scene 0, object 1: its parents and references lead back to itself"},
       {"child in an earlier scene showing its ancestor",
-       [](ProductionSpec& s) { s.scenes[1].objects[3] = object(2, 1, {0, 0, 0}); },
+       [](ProductionDesc& s) { s.scenes[1].objects[3] = object(2, 1, {0, 0, 0}); },
        "stream 0: scene 1, object 3: its parents and references lead back to itself"},
       {"roots",
-       [&](ProductionSpec& s) {
+       [&](ProductionDesc& s) {
          s.scenes[0].objects = objects(1025, 0);
          s.scenes[0].meshes.clear();
          s.scenes.resize(1);
        },
        "stream 0: scene 0, object 1024: more than 1024 root objects"},
       {"children",
-       [&](ProductionSpec& s) {
+       [&](ProductionDesc& s) {
          s.scenes[0].objects = objects(1026, 1);
          s.scenes[0].objects[0] = object(0, 0, {0, 0, 0});
          s.scenes[0].meshes.clear();
@@ -287,33 +287,33 @@ TEST_F(SceneTest, MalformedHierarchiesAreRejected) {
        },
        "stream 0: scene 0, object 1025: its parent already holds 1024 children"},
       {"meshes of one object",
-       [](ProductionSpec& s) { s.scenes[0].meshes = std::vector<MeshSpec>(257, empty_mesh(4)); },
+       [](ProductionDesc& s) { s.scenes[0].meshes = std::vector<MeshDesc>(257, empty_mesh(4)); },
        "stream 0: scene 0, mesh 256: its owner already holds 256 meshes"},
       {"instance copies",
-       [](ProductionSpec& s) {
+       [](ProductionDesc& s) {
          // 16 references to an object of 256 meshes, and the object itself: 17 x 256.
-         SceneSpec& baked = s.scenes[1];
+         SceneDesc& baked = s.scenes[1];
          baked.objects = std::vector<std::vector<Value>>(17, object(0, 5, {0, 0, 0}));
          baked.objects[0] = object(0, 0, {0, 0, 0});
-         baked.meshes = std::vector<MeshSpec>(256, empty_mesh(5));
+         baked.meshes = std::vector<MeshDesc>(256, empty_mesh(5));
        },
        "stream 96: scene 1 flattens into more than 4096 instance copies"},
       {"objects of one scene",
-       [&](ProductionSpec& s) {
+       [&](ProductionDesc& s) {
          s.scenes[0].objects = objects(16385, 0);
          s.scenes[0].meshes.clear();
        },
        "stream 96: 16385 objects exceed the 16384 of the object registry"},
       {"submeshes",
-       [](ProductionSpec& s) { s.scenes[0].meshes[0].submeshes.resize(33, submesh(1)); },
+       [](ProductionDesc& s) { s.scenes[0].meshes[0].submeshes.resize(33, submesh(1)); },
        "stream 73: 33 submeshes exceed the 32 of a mesh"},
-      {"environment", [](ProductionSpec& s) { s.scenes[1].environment = 2; }, "stream 87"},
-      {"surface", [](ProductionSpec& s) { s.scenes[0].meshes[1].submeshes = {submesh(3)}; }, "stream 72"},
+      {"environment", [](ProductionDesc& s) { s.scenes[1].environment = 2; }, "stream 87"},
+      {"surface", [](ProductionDesc& s) { s.scenes[0].meshes[1].submeshes = {submesh(3)}; }, "stream 72"},
   };
   for (const Case& c : cases) {
-    ProductionSpec spec = hierarchy_production();
-    c.edit(spec);
-    const std::string message = rejection(spec);
+    ProductionDesc desc = hierarchy_production();
+    c.edit(desc);
+    const std::string message = rejection(desc);
     EXPECT_NE(message.find(c.message), std::string::npos) << c.name << ": " << message;
     TearDown();
     SetUp();

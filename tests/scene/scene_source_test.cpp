@@ -23,11 +23,11 @@ submesh : 1 | 4 | 0.0 0.0 | 1.0 1.0 | 0.0 1.0 0.0 | 2.0 0.1 2.0 | 1
 mesh 2 11 : 0.0 0.0 0.0 | 1.0 1.0 1.0 | 0.0 0.0 0.0 | 1
 )";
 
-ProductionSpec parsed(const char* source) {
-  ProductionSpec spec = parse_production(source, {});
-  spec.environments = {{word(0), word(0), word(16), real(2), reals({0, 0, 0}), real(1), real(1), word(1), word(1),
+ProductionDesc parsed(const char* source) {
+  ProductionDesc desc = parse_production(source, {});
+  desc.environments = {{word(0), word(0), word(16), real(2), reals({0, 0, 0}), real(1), real(1), word(1), word(1),
                         word(1), reals({0, 0, 0}), reals({1, 1, 1}), word(0)}};
-  return spec;
+  return desc;
 }
 
 // The text's records load as written: object fields, mesh transforms, the primitive's and

@@ -15,8 +15,8 @@ namespace {
 
 constexpr uint32_t ALPHA = BLEND_ALPHA, REPLACE = BLEND_REPLACE, ADD = BLEND_ADD;
 
-TexGenSpec texgen(std::vector<TexGenLayerSpec> layers, uint32_t output = 0, uint32_t size = 32) {
-  TexGenSpec t;
+TexGenDesc texgen(std::vector<TexGenLayerDesc> layers, uint32_t output = 0, uint32_t size = 32) {
+  TexGenDesc t;
   t.width = size;
   t.height = size;
   t.output_layer = output;
@@ -24,30 +24,30 @@ TexGenSpec texgen(std::vector<TexGenLayerSpec> layers, uint32_t output = 0, uint
   return t;
 }
 
-TexGenOpSpec shapes(std::vector<TexGenShapeSpec> list, uint32_t tint = 0xFFFFFFFF) {
-  TexGenOpSpec o = texgen_op(TEXGEN_OP_SHAPES, ALPHA, tint);
+TexGenOpDesc shapes(std::vector<TexGenShapeDesc> list, uint32_t tint = 0xFFFFFFFF) {
+  TexGenOpDesc o = texgen_op(TEXGEN_OP_SHAPES, ALPHA, tint);
   o.shapes = std::move(list);
   return o;
 }
 
 // Two colours from opposite corners: a backdrop that shows what filters do.
-TexGenOpSpec two_colour() {
+TexGenOpDesc two_colour() {
   return texgen_op(TEXGEN_OP_TWO_COLOUR, REPLACE, 0xFFFFFFFF,
             {word(48), word(48), word(208), word(208), word(0xFFFF8020), word(0xFF2080FF)});
 }
-TexGenOpSpec cells(uint32_t mode = ALPHA) {
+TexGenOpDesc cells(uint32_t mode = ALPHA) {
   return texgen_op(TEXGEN_OP_CELLS, mode, 0xFFFFFFFF, {word(10), word(3), real(0.5f), real(2)});
 }
-TexGenOpSpec noise(uint32_t mode = ALPHA) {
+TexGenOpDesc noise(uint32_t mode = ALPHA) {
   return texgen_op(TEXGEN_OP_NOISE, mode, 0xFFFFFFFF, {real(1.5f), real(2), word(4), word(11)});
 }
-TexGenOpSpec glow(std::vector<TexGenFilterSpec> filters = {}) {
+TexGenOpDesc glow(std::vector<TexGenFilterDesc> filters = {}) {
   return texgen_op(TEXGEN_OP_GLOW, ALPHA, 0xFFFFD080, {real(1.5f)}, std::move(filters));
 }
 
 struct GoldenCase {
   std::string name;
-  TexGenSpec texgen;
+  TexGenDesc texgen;
   bool show_alpha = false;  // the golden shows the texture's alpha as grey
 };
 
@@ -66,7 +66,7 @@ std::vector<GoldenCase> golden_cases() {
   c.push_back({"op_solid", texgen({{2, {texgen_op(TEXGEN_OP_SOLID, REPLACE, 0xFF40A0E0)}}})});
   c.push_back({"op_cells", texgen({{2, {cells()}}})});
   c.push_back({"op_empty_replaces_with_black", texgen({{2, {two_colour(), texgen_op(TEXGEN_OP_EMPTY, REPLACE, 0xFFFFFFFF)}}})});
-  TexGenOpSpec group = texgen_op(TEXGEN_OP_GROUP, ADD, 0xFF80FF80);
+  TexGenOpDesc group = texgen_op(TEXGEN_OP_GROUP, ADD, 0xFF80FF80);
   group.ops = {cells(REPLACE), glow()};
   c.push_back({"op_group", texgen({{2, {two_colour(), group}}})});
   c.push_back({"op_copy", texgen({{2, {two_colour()}}, {2, {texgen_op(TEXGEN_OP_COPY, REPLACE, 0xFFFFFFFF, {word(0)}),
@@ -85,15 +85,15 @@ std::vector<GoldenCase> golden_cases() {
                                                         0xFF80FFFF)}}})});
   // Filters, on the op they follow.
   c.push_back({"filter_blur", texgen({{2, {two_colour(), glow({{FILTER_BLUR, {word(6), word(2)}}})}}})});
-  TexGenOpSpec displaced = two_colour();
+  TexGenOpDesc displaced = two_colour();
   displaced.filters = {{FILTER_DISPLACE, {word(0), real(0.2f), real(0.1f)}}};
   c.push_back({"filter_displace", texgen({{0, {noise(REPLACE)}}, {2, {displaced}}}, 1)});
   c.push_back({"filter_power", texgen({{2, {glow({{FILTER_POWER, {real(4)}}})}}})});
   c.push_back({"filter_scale", texgen({{2, {two_colour(), glow({{FILTER_SCALE, {real(0.4f)}}})}}})});
-  TexGenOpSpec bumped = texgen_op(TEXGEN_OP_SOLID, REPLACE, 0xFFC0C0C0);
+  TexGenOpDesc bumped = texgen_op(TEXGEN_OP_SOLID, REPLACE, 0xFFC0C0C0);
   bumped.filters = {{FILTER_BUMP, {word(0), reals({0.5f, -0.5f, 0.7f}), real(6), real(0.8f)}}};
   c.push_back({"filter_bump", texgen({{0, {cells(REPLACE)}}, {2, {bumped}}}, 1)});
-  TexGenOpSpec banded = texgen_op(TEXGEN_OP_SOLID, ALPHA, 0xFFFFFFFF);
+  TexGenOpDesc banded = texgen_op(TEXGEN_OP_SOLID, ALPHA, 0xFFFFFFFF);
   banded.filters = {{FILTER_EDGE_BAND, {real(1), real(0.2f), word(0x7), word(32), word(32), word(224), word(224)}}};
   c.push_back({"filter_edge_band", texgen({{2, {two_colour(), banded}}})});
   c.push_back({"filter_threshold_cut", texgen({{2, {texgen_op(TEXGEN_OP_GLOW, REPLACE, 0xFFFFFFFF, {real(1)}, {{FILTER_THRESHOLD, {word(0), real(0.4f)}}})}}})});
@@ -136,9 +136,9 @@ class TexGenGolden : public PackTest {
 
 TEST_F(TexGenGolden, EveryOpShapeAndFilterType) {
   const std::vector<GoldenCase> cases = golden_cases();
-  ProductionSpec spec;
-  for (const GoldenCase& c : cases) spec.texgens.push_back(c.texgen);
-  load(spec);
+  ProductionDesc desc;
+  for (const GoldenCase& c : cases) desc.texgens.push_back(c.texgen);
+  load(desc);
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
     expect_golden(project_->texgens[i], cases[i].name, cases[i].show_alpha);
@@ -153,13 +153,13 @@ TEST_F(TexGenGolden, TextInTwoFontsBothWeightsAndItalic) {
       {"text_liberation_serif_bold_italic_underlined", "Rfg", "Liberation Serif", 1 | 2 | 4},
       {"text_dejavu_sans_struck_out", "Tx", "DejaVu Sans", 8},
   };
-  ProductionSpec spec;
+  ProductionDesc desc;
   for (const TextCase& c : cases) {
-    TexGenOpSpec label = texgen_op(TEXGEN_OP_TEXT, ALPHA, 0xFFFFFFFF,
+    TexGenOpDesc label = texgen_op(TEXGEN_OP_TEXT, ALPHA, 0xFFFFFFFF,
                             {word(16), word(32), word(20), word(c.flags), text(c.text), text(c.font)});
-    spec.texgens.push_back(texgen({{2, {label}}}, 0, 64));
+    desc.texgens.push_back(texgen({{2, {label}}}, 0, 64));
   }
-  load(spec);
+  load(desc);
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
     expect_golden(project_->texgens[i], cases[i].name);

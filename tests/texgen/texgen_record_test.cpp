@@ -18,8 +18,8 @@ using namespace packwriter;
 
 namespace {
 
-TexGenSpec texgen(std::vector<TexGenLayerSpec> layers, uint32_t output = 0, uint32_t w = 8, uint32_t h = 8) {
-  TexGenSpec t;
+TexGenDesc texgen(std::vector<TexGenLayerDesc> layers, uint32_t output = 0, uint32_t w = 8, uint32_t h = 8) {
+  TexGenDesc t;
   t.width = w;
   t.height = h;
   t.output_layer = output;
@@ -50,23 +50,23 @@ class TexGenRecordTest : public PackTest {
 };
 
 TEST_F(TexGenRecordTest, LayersOpsAndAlpha) {
-  ProductionSpec spec;
+  ProductionDesc desc;
   // 0: no ops: black, opaque.
-  spec.texgens.push_back(texgen({{2, {}}}));
+  desc.texgens.push_back(texgen({{2, {}}}));
   // 1: an alpha layer: the alpha byte is trunc(255 v), the colour stays.
-  TexGenSpec alpha = texgen({{0, {texgen_op(TEXGEN_OP_SOLID, BLEND_REPLACE, 0xFF808080)}}, {2, {texgen_op(TEXGEN_OP_SOLID, BLEND_REPLACE, 0xFF204060)}}}, 1);
+  TexGenDesc alpha = texgen({{0, {texgen_op(TEXGEN_OP_SOLID, BLEND_REPLACE, 0xFF808080)}}, {2, {texgen_op(TEXGEN_OP_SOLID, BLEND_REPLACE, 0xFF204060)}}}, 1);
   alpha.alpha_layer = 0;
-  spec.texgens.push_back(alpha);
+  desc.texgens.push_back(alpha);
   // 2: an op with alpha 0 blended into a four-channel layer still leaves alpha 1.
-  spec.texgens.push_back(texgen({{2, {texgen_op(TEXGEN_OP_SOLID, BLEND_ALPHA, 0x00FFFFFF)}}}));
+  desc.texgens.push_back(texgen({{2, {texgen_op(TEXGEN_OP_SOLID, BLEND_ALPHA, 0x00FFFFFF)}}}));
   // 3: empty with replace clears both formats, after its filters ran on the zero image.
-  TexGenOpSpec empty = texgen_op(TEXGEN_OP_EMPTY, BLEND_REPLACE, 0xFFFFFFFF, {}, {{FILTER_SCALE, {real(3)}}});
-  spec.texgens.push_back(texgen({{0, {texgen_op(TEXGEN_OP_SOLID, BLEND_REPLACE, 0xFFFFFFFF), empty}},
+  TexGenOpDesc empty = texgen_op(TEXGEN_OP_EMPTY, BLEND_REPLACE, 0xFFFFFFFF, {}, {{FILTER_SCALE, {real(3)}}});
+  desc.texgens.push_back(texgen({{0, {texgen_op(TEXGEN_OP_SOLID, BLEND_REPLACE, 0xFFFFFFFF), empty}},
                                  {2, {texgen_op(TEXGEN_OP_SOLID, BLEND_REPLACE, 0xFFFFFFFF), empty}}}, 1));
   // 4: a group of no ops blends a zero image.
-  TexGenOpSpec group = texgen_op(TEXGEN_OP_GROUP, BLEND_REPLACE, 0xFFFFFFFF);
-  spec.texgens.push_back(texgen({{2, {texgen_op(TEXGEN_OP_SOLID, BLEND_REPLACE, 0xFFFFFFFF), group}}}));
-  load(spec);
+  TexGenOpDesc group = texgen_op(TEXGEN_OP_GROUP, BLEND_REPLACE, 0xFFFFFFFF);
+  desc.texgens.push_back(texgen({{2, {texgen_op(TEXGEN_OP_SOLID, BLEND_REPLACE, 0xFFFFFFFF), group}}}));
+  load(desc);
   Project& p = *project_;
   EXPECT_EQ(level0(p.texgens[0]), std::vector<uint32_t>(64, 0xFF000000));
   EXPECT_EQ(level0(p.texgens[1]), std::vector<uint32_t>(64, 0x80204060)) << "trunc(255 x 128/255) = 128";
@@ -83,7 +83,7 @@ TEST_F(TexGenRecordTest, DotsAndCellsDrawFromTheSharedGenerator) {
   const uint32_t texel_count = 8 * 8;
   struct Case {
     const char* name;
-    TexGenOpSpec op;
+    TexGenOpDesc op;
     uint32_t seed, draws;
   };
   const std::vector<Case> cases = {
@@ -94,9 +94,9 @@ TEST_F(TexGenRecordTest, DotsAndCellsDrawFromTheSharedGenerator) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ProductionSpec spec;
-    spec.texgens = {texgen({{0, {c.op}}, {2, {}}}, 1)};
-    load(spec);
+    ProductionDesc desc;
+    desc.texgens = {texgen({{0, {c.op}}, {2, {}}}, 1)};
+    load(desc);
     ref::Lcg lcg(c.seed);
     for (uint32_t i = 0; i < c.draws; ++i) lcg.next();
     EXPECT_EQ(g_random_state, static_cast<uint32_t>(lcg.state));
@@ -109,9 +109,9 @@ TEST_F(TexGenRecordTest, DotsAndCellsDrawFromTheSharedGenerator) {
   // No points and one point give the same image.
   std::vector<std::vector<float>> images;
   for (uint32_t n : {0u, 1u}) {
-    ProductionSpec spec;
-    spec.texgens = {texgen({{0, {texgen_op(TEXGEN_OP_CELLS, BLEND_ALPHA, 0xFFFFFFFF, {word(n), word(9), real(0.5f), real(1)})}}, {2, {}}}, 1)};
-    load(spec);
+    ProductionDesc desc;
+    desc.texgens = {texgen({{0, {texgen_op(TEXGEN_OP_CELLS, BLEND_ALPHA, 0xFFFFFFFF, {word(n), word(9), real(0.5f), real(1)})}}, {2, {}}}, 1)};
+    load(desc);
     images.push_back(texels(project_->texgens[0].layers[0].bitmap));
     reset();
   }
@@ -217,84 +217,84 @@ TEST_F(ProgramEdgeCases, ShapesAddCoverageInsideTheirBoundsOnly) {
 TEST_F(TexGenRecordTest, MalformedRecipesAreRejectedNamingTheRecord) {
   struct Case {
     const char* name;
-    std::function<void(ProductionSpec&)> edit;
+    std::function<void(ProductionDesc&)> edit;
     const char* message;
   };
-  const TexGenOpSpec solid = texgen_op(TEXGEN_OP_SOLID, BLEND_REPLACE, 0xFFFFFFFF);
+  const TexGenOpDesc solid = texgen_op(TEXGEN_OP_SOLID, BLEND_REPLACE, 0xFFFFFFFF);
   const std::vector<Case> cases = {
       {"a width that is not a power of two",
-       [&](ProductionSpec& s) { s.texgens = {texgen({{2, {solid}}}, 0, 48, 8)}; },
+       [&](ProductionDesc& s) { s.texgens = {texgen({{2, {solid}}}, 0, 48, 8)}; },
        "stream 100: texture generator 0: width 48 is not a power of two"},
-      {"a height of 0", [&](ProductionSpec& s) { s.texgens = {texgen({{2, {solid}}}, 0, 8, 0)}; },
+      {"a height of 0", [&](ProductionDesc& s) { s.texgens = {texgen({{2, {solid}}}, 0, 8, 0)}; },
        "stream 101: texture generator 0: height 0 is not a power of two"},
-      {"the second record", [&](ProductionSpec& s) { s.texgens = {texgen({{2, {solid}}}), texgen({{2, {solid}}}, 0, 8, 12)}; },
+      {"the second record", [&](ProductionDesc& s) { s.texgens = {texgen({{2, {solid}}}), texgen({{2, {solid}}}, 0, 8, 12)}; },
        "stream 101: texture generator 1: height 12"},
-      {"a three-channel layer", [&](ProductionSpec& s) { s.texgens = {texgen({{1, {}}, {2, {}}}, 1)}; },
+      {"a three-channel layer", [&](ProductionDesc& s) { s.texgens = {texgen({{1, {}}, {2, {}}}, 1)}; },
        "stream 106: texture generator 0: layer format 1 is neither 0 nor 2"},
-      {"a format past the table", [&](ProductionSpec& s) { s.texgens = {texgen({{7, {}}, {2, {}}}, 1)}; },
+      {"a format past the table", [&](ProductionDesc& s) { s.texgens = {texgen({{7, {}}, {2, {}}}, 1)}; },
        "stream 106: texture generator 0: layer format 7"},
-      {"a one-channel output", [&](ProductionSpec& s) { s.texgens = {texgen({{0, {}}})}; },
+      {"a one-channel output", [&](ProductionDesc& s) { s.texgens = {texgen({{0, {}}})}; },
        "stream 124: texture generator 0: output layer 0 is not a four-channel layer"},
       {"a four-channel alpha layer",
-       [&](ProductionSpec& s) {
+       [&](ProductionDesc& s) {
          s.texgens = {texgen({{2, {}}, {2, {}}})};
          s.texgens[0].alpha_layer = 1;
        },
        "stream 125: texture generator 0: alpha layer 1 is not a one-channel layer"},
       {"a four-channel detail layer",
-       [&](ProductionSpec& s) {
+       [&](ProductionDesc& s) {
          s.texgens = {texgen({{2, {}}})};
          s.texgens[0].detail_layer = 0;
        },
        "stream 126: texture generator 0: detail layer 0 is not a one-channel layer"},
       {"a text over 256 characters",
-       [&](ProductionSpec& s) {
+       [&](ProductionDesc& s) {
          s.texgens = {texgen({{2, {texgen_op(TEXGEN_OP_TEXT, BLEND_ALPHA, 0xFFFFFFFF,
                                       {word(0), word(0), word(8), word(0), text(std::string(257, 'x')), text("DejaVu Sans")})}}})};
        },
        "stream 173: texture generator 0: a text longer than 256 characters"},
       {"more cell points than slots",
-       [&](ProductionSpec& s) {
+       [&](ProductionDesc& s) {
          s.texgens = {texgen({{2, {texgen_op(TEXGEN_OP_CELLS, BLEND_ALPHA, 0xFFFFFFFF, {word(124), word(1), real(0.5f), real(1)})}}})};
        },
        "stream 117: texture generator 0: 124 cell points exceed the 123 there is room for"},
       {"a copy from a layer not drawn yet",
-       [&](ProductionSpec& s) {
+       [&](ProductionDesc& s) {
          s.texgens = {texgen({{2, {texgen_op(TEXGEN_OP_COPY, BLEND_REPLACE, 0xFFFFFFFF, {word(1)})}}, {2, {solid}}})};
        },
        "stream 123: texture generator 0: a copy from a layer that is not drawn yet"},
       {"a copy across formats",
-       [&](ProductionSpec& s) {
+       [&](ProductionDesc& s) {
          s.texgens = {texgen({{0, {solid}}, {2, {texgen_op(TEXGEN_OP_COPY, BLEND_REPLACE, 0xFFFFFFFF, {word(0)})}}}, 1)};
        },
        "stream 123: texture generator 0: a copy from a layer of format 0 into one of format 2"},
       {"a copy from a layer past the layers",
-       [&](ProductionSpec& s) {
+       [&](ProductionDesc& s) {
          s.texgens = {texgen({{2, {texgen_op(TEXGEN_OP_COPY, BLEND_REPLACE, 0xFFFFFFFF, {word(5)})}}})};
        },
        "stream 123: layer reference 5 outside the 1 layers"},
       {"a displacement by a later layer",
-       [&](ProductionSpec& s) {
+       [&](ProductionDesc& s) {
          s.texgens = {texgen({{2, {texgen_op(TEXGEN_OP_SOLID, BLEND_REPLACE, 0xFFFFFFFF, {}, {{FILTER_DISPLACE, {word(1), real(0), real(0)}}})}},
                               {0, {}}})};
        },
        "stream 121: texture generator 0: filter type 2 reads a layer that is not drawn yet"},
       {"a bump by a later layer",
-       [&](ProductionSpec& s) {
+       [&](ProductionDesc& s) {
          s.texgens = {texgen({{2, {texgen_op(TEXGEN_OP_SOLID, BLEND_REPLACE, 0xFFFFFFFF, {},
                                       {{FILTER_BUMP, {word(1), reals({0, 0, 1}), real(1), real(1)}}})}},
                               {0, {}}})};
        },
        "stream 122: texture generator 0: filter type 5 reads a layer that is not drawn yet"},
       {"a shape type without programs",
-       [&](ProductionSpec& s) {
-         TexGenOpSpec shapes = texgen_op(TEXGEN_OP_SHAPES, BLEND_ALPHA, 0xFFFFFFFF);
+       [&](ProductionDesc& s) {
+         TexGenOpDesc shapes = texgen_op(TEXGEN_OP_SHAPES, BLEND_ALPHA, 0xFFFFFFFF);
          shapes.shapes = {{6, {}}};
          s.texgens = {texgen({{2, {shapes}}})};
        },
        "stream 108: texture generator 0: unknown shape type 6"},
       {"filter type 10, fields only",
-       [&](ProductionSpec& s) {
+       [&](ProductionDesc& s) {
          s.texgens = {texgen({{2, {texgen_op(TEXGEN_OP_SOLID, BLEND_REPLACE, 0xFFFFFFFF, {},
                                       {{10, {real(0), real(0), real(0), real(0), real(0)}}})}}})};
        },
@@ -302,9 +302,9 @@ TEST_F(TexGenRecordTest, MalformedRecipesAreRejectedNamingTheRecord) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ProductionSpec spec;
-    c.edit(spec);
-    const std::string message = rejection(spec);
+    ProductionDesc desc;
+    c.edit(desc);
+    const std::string message = rejection(desc);
     EXPECT_NE(message.find(c.message), std::string::npos) << message;
     reset();
   }

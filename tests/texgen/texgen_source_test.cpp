@@ -1,5 +1,5 @@
 // Texture generators written in the production source: every op, shape and filter type,
-// nested groups and texts parse into the records a hand-made spec gives, byte for byte,
+// nested groups and texts parse into the records a hand-made desc gives, byte for byte,
 // and load with every stream read to its end.
 #include <gtest/gtest.h>
 
@@ -49,17 +49,17 @@ layer grey
 op glow replace 0xFFFFFFFF : 1.0
 )";
 
-ProductionSpec hand_made() {
-  auto shape = [](uint32_t type, std::vector<Value> v) { return TexGenShapeSpec{type, std::move(v)}; };
-  TexGenSpec t;
+ProductionDesc hand_made() {
+  auto shape = [](uint32_t type, std::vector<Value> v) { return TexGenShapeDesc{type, std::move(v)}; };
+  TexGenDesc t;
   t.width = 32;
   t.height = 16;
   t.output_layer = 1;
   t.alpha_layer = 2;
   t.detail_layer = 0;
-  TexGenOpSpec cells = texgen_op(TEXGEN_OP_CELLS, 0, 0xFFFFFFFF, {word(8), word(3), real(0.5f), real(2)},
+  TexGenOpDesc cells = texgen_op(TEXGEN_OP_CELLS, 0, 0xFFFFFFFF, {word(8), word(3), real(0.5f), real(2)},
                                  {{FILTER_BLUR, {word(3), word(1)}}});
-  TexGenOpSpec shapes = texgen_op(TEXGEN_OP_SHAPES, 1, 0xFFFFFFFF);
+  TexGenOpDesc shapes = texgen_op(TEXGEN_OP_SHAPES, 1, 0xFFFFFFFF);
   shapes.shapes = {
       shape(SHAPE_DOT, {word(128), word(128), none(), none(), none(), real(0.1f), word(0)}),
       shape(SHAPE_RECTANGLE, {word(20), word(20), word(230), word(230), none(), real(0.05f), word(16)}),
@@ -67,9 +67,9 @@ ProductionSpec hand_made() {
       shape(SHAPE_RING, {word(128), word(128), none(), none(), real(0.3f), real(0.05f), word(0)}),
       shape(SHAPE_CAPSULE, {word(60), word(60), word(190), word(190), real(0.1f), real(0.05f), word(16)}),
   };
-  TexGenOpSpec inner = texgen_op(TEXGEN_OP_GROUP, 1, 0xFFFFFFFF);
+  TexGenOpDesc inner = texgen_op(TEXGEN_OP_GROUP, 1, 0xFFFFFFFF);
   inner.ops = {texgen_op(TEXGEN_OP_SOLID, 0, 0xFF102030)};
-  TexGenOpSpec group = texgen_op(TEXGEN_OP_GROUP, 2, 0xFF80FF80);
+  TexGenOpDesc group = texgen_op(TEXGEN_OP_GROUP, 2, 0xFF80FF80);
   group.ops = {texgen_op(TEXGEN_OP_GLOW, 0, 0xFFFFFFFF, {real(2)}), inner};
   group.ops.back().filters = {{FILTER_SCALE, {real(0.5f)}}};
   group.filters = {{FILTER_DISPLACE, {word(0), real(0.1f), real(0.1f)}},
@@ -89,7 +89,7 @@ ProductionSpec hand_made() {
         texgen_op(TEXGEN_OP_TEXT, 1, 0xFFFFFFFF, {word(10), word(20), word(12), word(3), text("A line: of text"), text("DejaVu Sans")})}},
       {0, {texgen_op(TEXGEN_OP_GLOW, 0, 0xFFFFFFFF, {real(1)})}},
   };
-  ProductionSpec p;
+  ProductionDesc p;
   p.texgens = {t};
   return p;
 }
@@ -97,7 +97,7 @@ ProductionSpec hand_made() {
 }  // namespace
 
 TEST_F(PackTest, TextureGeneratorsInTheSourceWriteTheRecordsTheyName) {
-  const ProductionSpec parsed = parse_production(kSource, {});
+  const ProductionDesc parsed = parse_production(kSource, {});
   const std::vector<uint8_t> pack = write_production(parsed);
   EXPECT_TRUE(pack == write_production(hand_made()));
   load(pack);

@@ -37,8 +37,8 @@ std::vector<Value> numbered_block(uint32_t type, uint32_t* serial, std::vector<u
   return fields;
 }
 
-EffectSpec effect_of(uint32_t type, std::vector<Value> params, float start = 0, float end = 1, uint32_t parent = 0) {
-  EffectSpec e;
+EffectDesc effect_of(uint32_t type, std::vector<Value> params, float start = 0, float end = 1, uint32_t parent = 0) {
+  EffectDesc e;
   e.type = type;
   e.params = std::move(params);
   e.start = start;
@@ -47,13 +47,13 @@ EffectSpec effect_of(uint32_t type, std::vector<Value> params, float start = 0, 
   return e;
 }
 
-EffectSpec list_instance(uint32_t list, uint32_t parent = 0) {
+EffectDesc list_instance(uint32_t list, uint32_t parent = 0) {
   return effect_of(2, {real(0.0f), word(list)}, 0, 1, parent);
 }
-EffectSpec group() { return effect_of(10, {word(0)}); }
+EffectDesc group() { return effect_of(10, {word(0)}); }
 
-CurveSpec constant_track(uint32_t offset, std::vector<float> values) {
-  CurveSpec c;
+CurveDesc constant_track(uint32_t offset, std::vector<float> values) {
+  CurveDesc c;
   c.dimension = static_cast<uint32_t>(values.size());
   c.target_offset = offset;
   c.keys = {{0, 3, 0, 0, 0, std::move(values)}};
@@ -80,14 +80,14 @@ PackWriter one_viewport_effect(uint32_t track_mask, uint32_t track_count) {
 // Blocks of all fifteen types in one list: shared streams hand out their values in load
 // order, and each block holds exactly the values of its fields.
 TEST_F(PackTest, EveryEffectTypeReadsItsBlockInFieldOrder) {
-  ProductionSpec spec;
+  ProductionDesc desc;
   std::vector<std::vector<uint32_t>> expected;
   uint32_t serial = 0;
   for (uint32_t type : kAllTypes) {
     expected.emplace_back();
-    spec.main_timeline.push_back(effect_of(type, numbered_block(type, &serial, &expected.back())));
+    desc.main_timeline.push_back(effect_of(type, numbered_block(type, &serial, &expected.back())));
   }
-  load(spec);
+  load(desc);
   ASSERT_EQ(project_->main_timeline.count, std::size(kAllTypes));
   for (size_t i = 0; i < std::size(kAllTypes); ++i) {
     const Effect* e = project_->main_timeline.items[i];
@@ -101,16 +101,16 @@ TEST_F(PackTest, EveryEffectTypeReadsItsBlockInFieldOrder) {
 }
 
 TEST_F(PackTest, UpdateLaysTracksThenModulatorsOverTheBaseBlock) {
-  EffectSpec e = effect_of(6, {reals({0.1f, 0.2f, 0.3f, 0.4f}), word(2), word(9), real(0.75f)});
-  CurveSpec ramp;
+  EffectDesc e = effect_of(6, {reals({0.1f, 0.2f, 0.3f, 0.4f}), word(2), word(9), real(0.75f)});
+  CurveDesc ramp;
   ramp.dimension = 4;
   ramp.keys = {{0, 3, 0, 0, 0, {0, 0, 0, 0}}, {1, 3, 0, 0, 0, {1, 2, 3, 4}}};
   e.tracks = {ramp, constant_track(4, {5, 6})};  // the later track covers green and blue
-  e.modulators = {ModulatorSpec{0x9, 7, 0.5f, 2.0f, 3, 0},  // red and alpha
-                  ModulatorSpec{0x1, 8, 0.5f, 2.0f, 0, 24}};  // no octaves: adds 0 to depth
-  ProductionSpec spec;
-  spec.main_timeline = {e};
-  load(spec);
+  e.modulators = {ModulatorDesc{0x9, 7, 0.5f, 2.0f, 3, 0},  // red and alpha
+                  ModulatorDesc{0x1, 8, 0.5f, 2.0f, 0, 24}};  // no octaves: adds 0 to depth
+  ProductionDesc desc;
+  desc.main_timeline = {e};
+  load(desc);
   Effect* fx = project_->main_timeline.items[0];
   ASSERT_EQ(fx->track_count, 2u);
   ASSERT_EQ(fx->modulator_count, 2u);
@@ -158,58 +158,58 @@ TEST_F(PackTest, TracksFillSlotsInMaskBitOrder) {
 TEST_F(PackTest, ListsThatPlayThemselvesAndWritesOutsideTheFloatsAreRefused) {
   struct Case {
     const char* name;
-    std::function<void(ProductionSpec&)> make;
+    std::function<void(ProductionDesc&)> make;
     const char* message;
   };
-  auto with_track = [](EffectSpec e, CurveSpec c) {
+  auto with_track = [](EffectDesc e, CurveDesc c) {
     e.tracks = {std::move(c)};
     return e;
   };
-  auto with_modulator = [](EffectSpec e, ModulatorSpec m) {
+  auto with_modulator = [](EffectDesc e, ModulatorDesc m) {
     e.modulators = {m};
     return e;
   };
-  const EffectSpec clear = clear_effect(0, 1);
+  const EffectDesc clear = clear_effect(0, 1);
   const Case cases[] = {
-      {"a list playing itself", [](ProductionSpec& s) { s.effect_lists = {{list_instance(1)}}; },
+      {"a list playing itself", [](ProductionDesc& s) { s.effect_lists = {{list_instance(1)}}; },
        "stream 270: effect list 1 plays itself through list-instance effects"},
       {"two lists playing each other",
-       [](ProductionSpec& s) { s.effect_lists = {{group(), list_instance(2, 1)}, {list_instance(1)}}; },
+       [](ProductionDesc& s) { s.effect_lists = {{group(), list_instance(2, 1)}, {list_instance(1)}}; },
        "plays itself through list-instance effects"},
       {"a main-timeline child hung under a list's effect",
-       [](ProductionSpec& s) {
+       [](ProductionDesc& s) {
          s.effect_lists = {{group()}};
          s.main_timeline = {list_instance(1, 1)};
        },
        "stream 270: effect list 1 plays itself"},
       {"an effect naming itself as its parent",
-       [&](ProductionSpec& s) { s.main_timeline = {clear, clear_effect(0, 1, 2)}; },
+       [&](ProductionDesc& s) { s.main_timeline = {clear, clear_effect(0, 1, 2)}; },
        "stream 211: parent 2 names no earlier effect"},
       {"a track over a reference",
-       [&](ProductionSpec& s) { s.main_timeline = {with_track(list_instance(0), constant_track(4, {1}))}; },
+       [&](ProductionDesc& s) { s.main_timeline = {with_track(list_instance(0), constant_track(4, {1}))}; },
        "stream 223: a track writes bytes 4 to 7 of a type 2 effect, not all of them floats"},
-      {"a track over an index", [&](ProductionSpec& s) { s.main_timeline = {with_track(clear, constant_track(16, {1}))}; },
+      {"a track over an index", [&](ProductionDesc& s) { s.main_timeline = {with_track(clear, constant_track(16, {1}))}; },
        "stream 223: a track writes bytes 16 to 19 of a type 6 effect"},
       {"a track from a float into an index",
-       [&](ProductionSpec& s) { s.main_timeline = {with_track(clear, constant_track(12, {1, 1}))}; },
+       [&](ProductionDesc& s) { s.main_timeline = {with_track(clear, constant_track(12, {1, 1}))}; },
        "stream 223: a track writes bytes 12 to 19"},
       {"a track past the block",
-       [&](ProductionSpec& s) { s.main_timeline = {with_track(clear, constant_track(28, {1}))}; },
+       [&](ProductionDesc& s) { s.main_timeline = {with_track(clear, constant_track(28, {1}))}; },
        "stream 223: a track writes bytes 28 to 31"},
       {"a modulator over an index",
-       [&](ProductionSpec& s) { s.main_timeline = {with_modulator(clear, ModulatorSpec{0x10, 1, 0.5f, 2, 1, 0})}; },
+       [&](ProductionDesc& s) { s.main_timeline = {with_modulator(clear, ModulatorDesc{0x10, 1, 0.5f, 2, 1, 0})}; },
        "stream 235: a modulator adds to byte 16 of a type 6 effect, which is not a float"},
       {"a modulator over a reference",
-       [&](ProductionSpec& s) {
-         s.main_timeline = {with_modulator(list_instance(0), ModulatorSpec{0x3, 1, 0.5f, 2, 1, 0})};
+       [&](ProductionDesc& s) {
+         s.main_timeline = {with_modulator(list_instance(0), ModulatorDesc{0x3, 1, 0.5f, 2, 1, 0})};
        },
        "stream 235: a modulator adds to byte 4 of a type 2 effect"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ProductionSpec spec;
-    c.make(spec);
-    const std::string message = rejection(spec);
+    ProductionDesc desc;
+    c.make(desc);
+    const std::string message = rejection(desc);
     EXPECT_NE(message.find(c.message), std::string::npos) << message;
     pack_release_allocations();
     ref_table_reset();
@@ -219,31 +219,31 @@ TEST_F(PackTest, ListsThatPlayThemselvesAndWritesOutsideTheFloatsAreRefused) {
 }
 
 TEST_F(PackTest, ListsPlayingOtherListsWithoutACycleLoad) {
-  ProductionSpec spec;
+  ProductionDesc desc;
   // List 1 plays list 2 twice and list 3; list 2 plays list 3; the main timeline all three.
-  spec.effect_lists = {{list_instance(2), list_instance(2), list_instance(3)}, {list_instance(3)}, {group()}};
-  spec.main_timeline = {list_instance(1), list_instance(2), list_instance(3)};
-  EffectSpec depth_track = clear_effect(0, 1);
+  desc.effect_lists = {{list_instance(2), list_instance(2), list_instance(3)}, {list_instance(3)}, {group()}};
+  desc.main_timeline = {list_instance(1), list_instance(2), list_instance(3)};
+  EffectDesc depth_track = clear_effect(0, 1);
   depth_track.tracks = {constant_track(24, {0.5f})};
-  depth_track.modulators = {ModulatorSpec{0xF, 1, 0.5f, 2, 1, 0}};
-  spec.main_timeline.push_back(depth_track);
-  load(spec);
+  depth_track.modulators = {ModulatorDesc{0xF, 1, 0.5f, 2, 1, 0}};
+  desc.main_timeline.push_back(depth_track);
+  load(desc);
   EXPECT_EQ(project_->effect_registry_count, 9u);
 }
 
 TEST_F(PackTest, AnEffectTakesAtMost256Children) {
-  ProductionSpec spec;
-  spec.main_timeline = {group()};
-  for (int i = 0; i < 256; ++i) spec.main_timeline.push_back(clear_effect(0, 1, 1));
-  load(spec);
+  ProductionDesc desc;
+  desc.main_timeline = {group()};
+  for (int i = 0; i < 256; ++i) desc.main_timeline.push_back(clear_effect(0, 1, 1));
+  load(desc);
   EXPECT_EQ(project_->main_timeline.items[0]->child_count, 256u);
 
   pack_release_allocations();
   ref_table_reset();
   project_ = std::make_unique<Project>();
   g_active_project = project_.get();
-  spec.main_timeline.push_back(clear_effect(0, 1, 1));
-  EXPECT_NE(rejection(spec).find("stream 211: more than 256 children of one effect"), std::string::npos);
+  desc.main_timeline.push_back(clear_effect(0, 1, 1));
+  EXPECT_NE(rejection(desc).find("stream 211: more than 256 children of one effect"), std::string::npos);
 }
 
 // The production source describes lists, blocks, tracks and modulators; what it says

@@ -8,11 +8,11 @@ using namespace packwriter;
 namespace {
 
 // One root object holding a box of side 1 (one smoothing group per side).
-SceneSpec one_box() {
-  SceneSpec s;
+SceneDesc one_box() {
+  SceneDesc s;
   s.objects = {{word(0), word(0), reals({0, 0, 0}), reals({1, 1, 1}), reals({0, 0, 0, 1}), reals({0, 0, 0}),
                 reals({1, 1, 1}), reals({0, 0, 0, 1})}};
-  MeshSpec box;
+  MeshDesc box;
   box.owner_index = 1;
   box.transform = {reals({0, 0, 0}), reals({0.5f, 0.5f, 0.5f}), reals({0, 0, 0})};
   box.kind = 1;
@@ -24,9 +24,9 @@ SceneSpec one_box() {
   return s;
 }
 
-EffectSpec scene_effect(std::initializer_list<float> position, std::initializer_list<float> rotation,
+EffectDesc scene_effect(std::initializer_list<float> position, std::initializer_list<float> rotation,
                         std::initializer_list<float> scale, float value) {
-  EffectSpec e;
+  EffectDesc e;
   e.type = 3;
   e.params = {word(1), reals(position), reals(rotation), reals(scale), word(0), real(0), real(value)};
   e.end = 10;
@@ -36,20 +36,20 @@ EffectSpec scene_effect(std::initializer_list<float> position, std::initializer_
 }  // namespace
 
 TEST_F(SceneTest, ScenesDrawWhereTheirEffectsPlaceThemGolden) {
-  ProductionSpec spec;
-  spec.vertex_shaders = {shader_bytes(kShadedVertexShader)};
-  spec.materials = {shaded_material(1, 0.55f, 0.2f)};
-  spec.surfaces = {{word(0), word(0), word(0), word(1), word(0)}};
-  spec.environments = {{word(0), word(0), word(16), real(2), reals({0, 0, 0}), real(1), real(1), word(1), word(1),
+  ProductionDesc desc;
+  desc.vertex_shaders = {shader_bytes(kShadedVertexShader)};
+  desc.materials = {shaded_material(1, 0.55f, 0.2f)};
+  desc.surfaces = {{word(0), word(0), word(0), word(1), word(0)}};
+  desc.environments = {{word(0), word(0), word(16), real(2), reals({0, 0, 0}), real(1), real(1), word(1), word(1),
                         word(1), reals({0, 1, 0}), reals({3, 2, 3}), word(0)}};
-  spec.scenes = {one_box()};
-  EffectSpec camera;
+  desc.scenes = {one_box()};
+  EffectDesc camera;
   camera.type = 4;
   camera.params = {reals({0, 2.2f, -4.2f}), reals({0, 0.3f, 0}), real(1.0f), real(1.33f)};
   camera.end = 10;
-  spec.main_timeline = {camera, scene_effect({-0.9f, 0, 0}, {0, 0.5f, 0}, {1, 1, 1}, 0.25f),
+  desc.main_timeline = {camera, scene_effect({-0.9f, 0, 0}, {0, 0.5f, 0}, {1, 1, 1}, 0.25f),
                         scene_effect({1.0f, 0.2f, 0}, {0.4f, 0, 0.3f}, {0.7f, 1.4f, 0.7f}, 0.5f)};
-  load(spec);
+  load(desc);
 
   g_device->BeginScene();
   RenderContext ctx;

@@ -138,11 +138,11 @@ std::vector<uint8_t> PackWriter::finish() const {
   return out;
 }
 
-void write_curve(PackWriter& w, const CurveSpec& curve) {
+void write_curve(PackWriter& w, const CurveDesc& curve) {
   const Value header[] = {word(curve.dimension), word(static_cast<uint32_t>(curve.keys.size())),
                           word(curve.unused), word(curve.after_end_mode), word(curve.target_offset)};
   w.record(CURVE_HEADER_FIELDS, header);
-  for (const CurveKeySpec& key : curve.keys) {
+  for (const CurveKeyDesc& key : curve.keys) {
     const Value fields[] = {real(key.time), word(key.type), real(key.tension), real(key.continuity),
                             real(key.bias)};
     w.record(CURVE_KEY_FIELDS, fields);
@@ -153,17 +153,17 @@ void write_curve(PackWriter& w, const CurveSpec& curve) {
 
 namespace {
 
-void write_filters(PackWriter& w, const std::vector<TexGenFilterSpec>& filters) {
+void write_filters(PackWriter& w, const std::vector<TexGenFilterDesc>& filters) {
   w.put_u8(105, static_cast<uint32_t>(filters.size()));
-  for (const TexGenFilterSpec& f : filters) {
+  for (const TexGenFilterDesc& f : filters) {
     if (f.type >= TEXGEN_FILTER_TYPES) throw std::invalid_argument("unknown filter type");
     w.put_u8(109, f.type);
     w.record(g_texgen_filter_fields[f.type].fields, f.params);
   }
 }
 
-void write_ops(PackWriter& w, const std::vector<TexGenOpSpec>& ops) {
-  for (const TexGenOpSpec& op : ops) {
+void write_ops(PackWriter& w, const std::vector<TexGenOpDesc>& ops) {
+  for (const TexGenOpDesc& op : ops) {
     if (op.type >= TEXGEN_OP_TYPES) throw std::invalid_argument("unknown op type");
     w.put_u8(107, op.type);
     w.put_u8(111, op.mode);
@@ -172,7 +172,7 @@ void write_ops(PackWriter& w, const std::vector<TexGenOpSpec>& ops) {
     if (params.empty() && op.type == TEXGEN_OP_SHAPES) params = {word(static_cast<uint32_t>(op.shapes.size()))};
     if (params.empty() && op.type == TEXGEN_OP_GROUP) params = {word(static_cast<uint32_t>(op.ops.size()))};
     w.record(g_texgen_op_fields[op.type].fields, params);
-    for (const TexGenShapeSpec& shape : op.shapes) {
+    for (const TexGenShapeDesc& shape : op.shapes) {
       if (shape.type >= TEXGEN_SHAPE_TYPES) throw std::invalid_argument("unknown shape type");
       w.put_u8(108, shape.type);
       w.record(g_texgen_shape_fields[shape.type].fields, shape.params);
@@ -184,23 +184,23 @@ void write_ops(PackWriter& w, const std::vector<TexGenOpSpec>& ops) {
 
 }  // namespace
 
-void write_texgen(PackWriter& w, const TexGenSpec& t) {
+void write_texgen(PackWriter& w, const TexGenDesc& t) {
   const Value header[] = {word(t.width),        word(t.height),       word(static_cast<uint32_t>(t.layers.size())),
                           word(t.output_layer), word(t.alpha_layer), word(t.detail_layer)};
   w.record(TEXGEN_HEADER_FIELDS, header);
-  for (const TexGenLayerSpec& layer : t.layers) {
+  for (const TexGenLayerDesc& layer : t.layers) {
     w.put_u8(103, static_cast<uint32_t>(layer.ops.size()));
     w.put_u8(106, layer.format);
     write_ops(w, layer.ops);
   }
 }
 
-void write_scene(PackWriter& w, const SceneSpec& s) {
+void write_scene(PackWriter& w, const SceneDesc& s) {
   const Value header[] = {word(static_cast<uint32_t>(s.objects.size())), word(static_cast<uint32_t>(s.meshes.size())),
                           word(s.environment)};
   w.record(SCENE_FIELDS, header);
   for (const auto& object : s.objects) w.record(SCENE_OBJECT_FIELDS, object);
-  for (const MeshSpec& m : s.meshes) {
+  for (const MeshDesc& m : s.meshes) {
     if (m.transform.size() != 3) throw std::invalid_argument("a mesh takes position, scale and rotation");
     if (m.kind >= PRIMITIVE_KIND_COUNT) throw std::invalid_argument("unknown primitive kind");
     const Value fields[] = {word(m.owner_index), m.transform[0], m.transform[1], m.transform[2], word(m.kind),
@@ -208,7 +208,7 @@ void write_scene(PackWriter& w, const SceneSpec& s) {
                             word(static_cast<uint32_t>(m.submeshes.size()))};
     w.record(MESH_FIELDS, fields);
     w.record(g_primitive_param_types[m.kind], m.params);
-    for (const ModifierSpec& mod : m.modifiers) {
+    for (const ModifierDesc& mod : m.modifiers) {
       if (mod.kind >= MODIFIER_KIND_COUNT) throw std::invalid_argument("unknown modifier kind");
       w.put_u8(MODIFIER_KIND_STREAM, mod.kind);
       w.record(g_modifier_param_types[mod.kind], mod.params);
@@ -217,7 +217,7 @@ void write_scene(PackWriter& w, const SceneSpec& s) {
   }
 }
 
-void write_effect(PackWriter& w, const EffectSpec& e) {
+void write_effect(PackWriter& w, const EffectDesc& e) {
   const EffectTypeInfo* info = effect_type_info(e.type);
   if (!info) throw std::invalid_argument("unknown effect type " + std::to_string(e.type));
   if (e.tracks.size() > EFFECT_MAX_LOADED || e.modulators.size() > EFFECT_MAX_LOADED) {
@@ -235,20 +235,20 @@ void write_effect(PackWriter& w, const EffectSpec& e) {
                           word(static_cast<uint32_t>(e.tracks.size())),
                           word(static_cast<uint32_t>(e.modulators.size()))};
   w.record(EFFECT_HEADER_FIELDS, header);
-  for (const CurveSpec& c : e.tracks) write_curve(w, c);
-  for (const ModulatorSpec& m : e.modulators) {
+  for (const CurveDesc& c : e.tracks) write_curve(w, c);
+  for (const ModulatorDesc& m : e.modulators) {
     const Value fields[] = {word(m.target_mask), word(m.seed), real(m.persistence),
                             real(m.frequency_factor), word(m.octaves), word(m.target_offset)};
     w.record(EFFECT_MODULATOR_FIELDS, fields);
   }
 }
 
-void write_effect_list(PackWriter& w, const std::vector<EffectSpec>& effects) {
+void write_effect_list(PackWriter& w, const std::vector<EffectDesc>& effects) {
   w.put_u32(209, static_cast<uint32_t>(effects.size()));
-  for (const EffectSpec& e : effects) write_effect(w, e);
+  for (const EffectDesc& e : effects) write_effect(w, e);
 }
 
-std::vector<uint8_t> write_production(const ProductionSpec& p) {
+std::vector<uint8_t> write_production(const ProductionDesc& p) {
   PackWriter w;
   auto count = [](size_t n) { return word(static_cast<uint32_t>(n)); };
   size_t growing = p.texgens.size() + p.stored_textures.size() + p.scenes.size() + p.music.size();
@@ -269,8 +269,8 @@ std::vector<uint8_t> write_production(const ProductionSpec& p) {
   w.record(PROJECT_HEADER_FIELDS, header);
 
   for (const auto& rt : p.render_targets) w.record(RENDER_TARGET_FIELDS, rt);
-  for (const TexGenSpec& t : p.texgens) write_texgen(w, t);
-  for (const StoredTextureSpec& t : p.stored_textures) {
+  for (const TexGenDesc& t : p.texgens) write_texgen(w, t);
+  for (const StoredTextureDesc& t : p.stored_textures) {
     w.put_u32(283, t.width);
     w.put_u32(284, t.height);
     w.put_u32(285, t.components);
@@ -278,7 +278,7 @@ std::vector<uint8_t> write_production(const ProductionSpec& p) {
   }
   for (const auto& s : p.vertex_shaders) w.put_blob(201, s.data(), static_cast<uint32_t>(s.size()));
   for (const auto& s : p.pixel_shaders) w.put_blob(201, s.data(), static_cast<uint32_t>(s.size()));
-  for (const MaterialSpec& m : p.materials) {
+  for (const MaterialDesc& m : p.materials) {
     std::vector<Value> h = m.header;
     if (h.size() != MATERIAL_HEADER_FIELDS.count) throw std::invalid_argument("a material header has 14 fields");
     // Header slots 2 to 8 hold the list counts: vertex auto, vertex literal, pixel auto,
@@ -292,8 +292,8 @@ std::vector<uint8_t> write_production(const ProductionSpec& p) {
   }
   for (const auto& s : p.surfaces) w.record(SURFACE_FIELDS, s);
   for (const auto& e : p.environments) w.record(ENVIRONMENT_FIELDS, e);
-  for (const SceneSpec& s : p.scenes) write_scene(w, s);
-  for (const MusicSpec& m : p.music) {
+  for (const SceneDesc& s : p.scenes) write_scene(w, s);
+  for (const MusicDesc& m : p.music) {
     w.put_u32(287, m.buffer_size ? m.buffer_size : static_cast<uint32_t>(m.file.size()));
     w.put_blob(288, m.file.data(), static_cast<uint32_t>(m.file.size()));
   }

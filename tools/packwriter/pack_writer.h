@@ -54,59 +54,59 @@ class PackWriter {
 };
 
 // Records of the kinds the loader reads, as the production describes them.
-struct CurveKeySpec {
+struct CurveKeyDesc {
   float time = 0;
   uint32_t type = 3;
   float tension = 0, continuity = 0, bias = 0;
   std::vector<float> values;  // one per channel
 };
-struct CurveSpec {
+struct CurveDesc {
   uint32_t dimension = 1;
   uint32_t unused = 0;
   uint32_t after_end_mode = 1;
   uint32_t target_offset = 0;
-  std::vector<CurveKeySpec> keys;
+  std::vector<CurveKeyDesc> keys;
 };
-struct ModulatorSpec {
+struct ModulatorDesc {
   uint32_t target_mask = 0, seed = 0;
   float persistence = 0, frequency_factor = 0;
   uint32_t octaves = 0, target_offset = 0;
 };
-struct EffectSpec {
+struct EffectDesc {
   uint32_t type = 0;
   std::vector<Value> params;  // one per field of the type
   uint32_t parent = 0;        // 1-based registry index, 0 for a top-level effect
   float start = 0, end = 0;
-  std::vector<CurveSpec> tracks;
-  std::vector<ModulatorSpec> modulators;
+  std::vector<CurveDesc> tracks;
+  std::vector<ModulatorDesc> modulators;
 };
-struct StoredTextureSpec {
+struct StoredTextureDesc {
   uint32_t width = 0, height = 0, components = 4;
   std::vector<uint8_t> pixels;
 };
-struct MaterialSpec {
+struct MaterialDesc {
   std::vector<Value> header;  // the fourteen header fields; list counts are taken from the lists
   std::array<std::vector<std::vector<Value>>, 7> lists;  // entries in MaterialList order
 };
-struct TexGenFilterSpec {
+struct TexGenFilterDesc {
   uint32_t type = 0;
   std::vector<Value> params;
 };
-struct TexGenShapeSpec {
+struct TexGenShapeDesc {
   uint32_t type = 0;
   std::vector<Value> params;
 };
-struct TexGenOpSpec {
+struct TexGenOpDesc {
   uint32_t type = 0, mode = 0, tint = 0xFFFFFFFF;
   std::vector<Value> params;          // for shapes and groups, empty: the count is filled in
-  std::vector<TexGenShapeSpec> shapes;  // op type 3
-  std::vector<TexGenOpSpec> ops;        // op type 10
-  std::vector<TexGenFilterSpec> filters;
+  std::vector<TexGenShapeDesc> shapes;  // op type 3
+  std::vector<TexGenOpDesc> ops;        // op type 10
+  std::vector<TexGenFilterDesc> filters;
 };
 // An op of the given type, blend mode and tint with its fields and filters.
-inline TexGenOpSpec texgen_op(uint32_t type, uint32_t mode, uint32_t tint, std::vector<Value> params = {},
-                              std::vector<TexGenFilterSpec> filters = {}) {
-  TexGenOpSpec o;
+inline TexGenOpDesc texgen_op(uint32_t type, uint32_t mode, uint32_t tint, std::vector<Value> params = {},
+                              std::vector<TexGenFilterDesc> filters = {}) {
+  TexGenOpDesc o;
   o.type = type;
   o.mode = mode;
   o.tint = tint;
@@ -114,59 +114,59 @@ inline TexGenOpSpec texgen_op(uint32_t type, uint32_t mode, uint32_t tint, std::
   o.filters = std::move(filters);
   return o;
 }
-struct TexGenLayerSpec {
+struct TexGenLayerDesc {
   uint32_t format = 2;
-  std::vector<TexGenOpSpec> ops;
+  std::vector<TexGenOpDesc> ops;
 };
-struct TexGenSpec {
+struct TexGenDesc {
   uint32_t width = 0, height = 0, output_layer = 0, alpha_layer = 255, detail_layer = 255;
-  std::vector<TexGenLayerSpec> layers;
+  std::vector<TexGenLayerDesc> layers;
 };
-struct ModifierSpec {
+struct ModifierDesc {
   uint32_t kind = 0;
   std::vector<Value> params;
 };
-struct MeshSpec {
+struct MeshDesc {
   uint32_t owner_index = 0;
   std::vector<Value> transform;  // position, scale, rotation: three type 9 values
   uint32_t kind = 0;
   std::vector<Value> params;     // the primitive kind's parameters
-  std::vector<ModifierSpec> modifiers;
+  std::vector<ModifierDesc> modifiers;
   std::vector<std::vector<Value>> submeshes;  // nine fields each
 };
-struct SceneSpec {
+struct SceneDesc {
   uint32_t environment = 0;  // 0-based
   std::vector<std::vector<Value>> objects;  // eight fields each
-  std::vector<MeshSpec> meshes;
+  std::vector<MeshDesc> meshes;
 };
-struct MusicSpec {
+struct MusicDesc {
   uint32_t buffer_size = 0;  // 0: the file's length
   std::vector<uint8_t> file;
 };
 
-struct ProductionSpec {
+struct ProductionDesc {
   bool explicit_step = false;
   float progress_step = 0;  // used when explicit_step; else 1 / the growing steps
   std::vector<std::vector<Value>> render_targets;
-  std::vector<TexGenSpec> texgens;
-  std::vector<StoredTextureSpec> stored_textures;
+  std::vector<TexGenDesc> texgens;
+  std::vector<StoredTextureDesc> stored_textures;
   std::vector<std::vector<uint8_t>> vertex_shaders, pixel_shaders;
-  std::vector<MaterialSpec> materials;
+  std::vector<MaterialDesc> materials;
   std::vector<std::vector<Value>> surfaces;
   std::vector<std::vector<Value>> environments;
-  std::vector<SceneSpec> scenes;
+  std::vector<SceneDesc> scenes;
   uint32_t placeholders = 0;
-  std::vector<MusicSpec> music;
-  std::vector<std::vector<EffectSpec>> effect_lists;
-  std::vector<EffectSpec> main_timeline;
+  std::vector<MusicDesc> music;
+  std::vector<std::vector<EffectDesc>> effect_lists;
+  std::vector<EffectDesc> main_timeline;
 };
 
-void write_curve(PackWriter& w, const CurveSpec& curve);
-void write_texgen(PackWriter& w, const TexGenSpec& texgen);
-void write_scene(PackWriter& w, const SceneSpec& scene);
-void write_effect(PackWriter& w, const EffectSpec& effect);
-void write_effect_list(PackWriter& w, const std::vector<EffectSpec>& effects);
+void write_curve(PackWriter& w, const CurveDesc& curve);
+void write_texgen(PackWriter& w, const TexGenDesc& texgen);
+void write_scene(PackWriter& w, const SceneDesc& scene);
+void write_effect(PackWriter& w, const EffectDesc& effect);
+void write_effect_list(PackWriter& w, const std::vector<EffectDesc>& effects);
 // The whole production in load order.
-std::vector<uint8_t> write_production(const ProductionSpec& production);
+std::vector<uint8_t> write_production(const ProductionDesc& production);
 
 }  // namespace packwriter

@@ -96,12 +96,12 @@ std::vector<Value> parse_fields(const std::string& body) {
   return fields;
 }
 
-ProductionSpec parse_production(const std::string& source, const std::map<std::string, std::string>& given) {
-  ProductionSpec p;
+ProductionDesc parse_production(const std::string& source, const std::map<std::string, std::string>& given) {
+  ProductionDesc p;
   std::map<std::string, std::string> variables = given;
   float beat_seconds = 0.0f;
   uint32_t beats_per_bar = 4;
-  std::vector<EffectSpec>* effects = &p.main_timeline;
+  std::vector<EffectDesc>* effects = &p.main_timeline;
   RenderSource render;
   SceneSource scenes;
   TexGenSource texgens;
@@ -134,7 +134,7 @@ ProductionSpec parse_production(const std::string& source, const std::map<std::s
         beat_seconds = 60.0f / to_float(t[1]);
         beats_per_bar = to_uint(t[2]);
       } else if (what == "music" && t.size() == 2) {
-        p.music.push_back(MusicSpec{0, read_file(t[1])});
+        p.music.push_back(MusicDesc{0, read_file(t[1])});
       } else if (what == "placeholders" && t.size() == 2) {
         p.placeholders = to_uint(t[1]);
       } else if (what == "list" && t.size() == 1) {
@@ -143,7 +143,7 @@ ProductionSpec parse_production(const std::string& source, const std::map<std::s
       } else if (what == "main" && t.size() == 1) {
         effects = &p.main_timeline;
       } else if (what == "effect" && (t.size() == 4 || (t.size() == 6 && t[4] == "parent"))) {
-        EffectSpec e;
+        EffectDesc e;
         e.type = to_uint(t[1]);
         e.start = to_time(t[2], beat_seconds, beats_per_bar);
         e.end = to_time(t[3], beat_seconds, beats_per_bar);
@@ -152,21 +152,21 @@ ProductionSpec parse_production(const std::string& source, const std::map<std::s
         effects->push_back(std::move(e));
       } else if (what == "track" && t.size() == 4) {
         if (effects->empty()) throw LineError("a track before any effect");
-        CurveSpec c;
+        CurveDesc c;
         c.dimension = to_uint(t[1]);
         c.after_end_mode = to_uint(t[2]);
         c.target_offset = to_uint(t[3]);
         for (const std::string& key : split(body, ';')) {
           std::vector<std::string> k = tokens(key);
           if (k.size() != 5 + c.dimension) throw LineError("a key takes time, type, t, c, b and one value per channel");
-          CurveKeySpec spec{to_float(k[0]), to_uint(k[1]), to_float(k[2]), to_float(k[3]), to_float(k[4]), {}};
-          for (size_t i = 5; i < k.size(); ++i) spec.values.push_back(to_float(k[i]));
-          c.keys.push_back(spec);
+          CurveKeyDesc desc{to_float(k[0]), to_uint(k[1]), to_float(k[2]), to_float(k[3]), to_float(k[4]), {}};
+          for (size_t i = 5; i < k.size(); ++i) desc.values.push_back(to_float(k[i]));
+          c.keys.push_back(desc);
         }
         effects->back().tracks.push_back(std::move(c));
       } else if (what == "modulator" && t.size() == 7) {
         if (effects->empty()) throw LineError("a modulator before any effect");
-        effects->back().modulators.push_back(ModulatorSpec{to_uint(t[1]), to_uint(t[2]), to_float(t[3]),
+        effects->back().modulators.push_back(ModulatorDesc{to_uint(t[1]), to_uint(t[2]), to_float(t[3]),
                                                            to_float(t[4]), to_uint(t[5]), to_uint(t[6])});
       } else if (what == "environment" && t.size() == 1) {
         std::vector<Value> fields = parse_fields(body);

@@ -37,6 +37,6 @@ namespace packwriter {
 std::vector<Value> parse_fields(const std::string& body);
 
 // Throws std::runtime_error naming the line on a malformed source.
-ProductionSpec parse_production(const std::string& source, const std::map<std::string, std::string>& variables);
+ProductionDesc parse_production(const std::string& source, const std::map<std::string, std::string>& variables);
 
 }  // namespace packwriter

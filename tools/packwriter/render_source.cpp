@@ -64,8 +64,8 @@ const std::map<std::string, ListLine>& list_lines() {
 // The material header's slots: shaders first, then flags and the four sources.
 constexpr size_t VERTEX_SHADER_SLOT = 0, PIXEL_SHADER_SLOT = 1, FLAGS_SLOT = 9, FIRST_SOURCE_SLOT = 10;
 
-MaterialSpec material_header(const std::vector<std::string>& t) {
-  MaterialSpec m;
+MaterialDesc material_header(const std::vector<std::string>& t) {
+  MaterialDesc m;
   m.header.assign(MATERIAL_HEADER_FIELDS.count, word(0));
   for (size_t i = 1; i < t.size();) {
     const std::string& key = t[i];
@@ -91,7 +91,7 @@ MaterialSpec material_header(const std::vector<std::string>& t) {
 
 }  // namespace
 
-void RenderSource::raw_line(const std::string& line, ProductionSpec& p) {
+void RenderSource::raw_line(const std::string& line, ProductionDesc& p) {
   std::istringstream in(line);
   std::string first;
   if (in >> first && first == "end") {
@@ -106,7 +106,7 @@ void RenderSource::raw_line(const std::string& line, ProductionSpec& p) {
   assembly_ += '\n';
 }
 
-bool RenderSource::line(const std::vector<std::string>& t, const std::string& body, ProductionSpec& p) {
+bool RenderSource::line(const std::vector<std::string>& t, const std::string& body, ProductionDesc& p) {
   const std::string& what = t[0];
   if (block_ == Block::Material) {
     if (what == "end" && t.size() == 1) {
@@ -128,7 +128,7 @@ bool RenderSource::line(const std::vector<std::string>& t, const std::string& bo
   if (what == "render_target" && t.size() == 5) {
     p.render_targets.push_back({word(number(t[1])), word(number(t[2])), word(number(t[3])), word(number(t[4]))});
   } else if (what == "stored_texture" && (t.size() == 5 || t.size() == 4)) {
-    StoredTextureSpec s{number(t[1]), number(t[2]), number(t[3]), {}};
+    StoredTextureDesc s{number(t[1]), number(t[2]), number(t[3]), {}};
     if (t.size() == 5) {
       s.pixels = file_bytes(t[4]);
     } else {

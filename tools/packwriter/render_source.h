@@ -25,11 +25,11 @@ class RenderSource {
  public:
   // Inside a shader, every line is assembly until "end".
   bool takes_raw_lines() const { return block_ == Block::VertexShader || block_ == Block::PixelShader; }
-  void raw_line(const std::string& line, ProductionSpec& p);
+  void raw_line(const std::string& line, ProductionDesc& p);
   // Inside a material, every line is one of its lists until "end".
   bool in_material() const { return block_ == Block::Material; }
   // Takes a line of the forms above (throwing on a malformed one); false for another line.
-  bool line(const std::vector<std::string>& tokens, const std::string& body, ProductionSpec& p);
+  bool line(const std::vector<std::string>& tokens, const std::string& body, ProductionDesc& p);
   // Throws when a shader or material is left open.
   void finish() const;
 

@@ -19,13 +19,13 @@ uint32_t number(const std::string& t) {
   return static_cast<uint32_t>(v);
 }
 
-SceneSpec& current_scene(ProductionSpec& p, const char* what) {
+SceneDesc& current_scene(ProductionDesc& p, const char* what) {
   if (p.scenes.empty()) throw std::runtime_error(std::string(what) + " before any scene");
   return p.scenes.back();
 }
 
-MeshSpec& current_mesh(ProductionSpec& p, const char* what) {
-  SceneSpec& s = current_scene(p, what);
+MeshDesc& current_mesh(ProductionDesc& p, const char* what) {
+  SceneDesc& s = current_scene(p, what);
   if (s.meshes.empty()) throw std::runtime_error(std::string(what) + " before any mesh of its scene");
   return s.meshes.back();
 }
@@ -39,10 +39,10 @@ void expect_fields(const std::vector<Value>& fields, size_t count, const char* w
 
 }  // namespace
 
-bool SceneSource::line(const std::vector<std::string>& t, const std::string& body, ProductionSpec& p) {
+bool SceneSource::line(const std::vector<std::string>& t, const std::string& body, ProductionDesc& p) {
   const std::string& what = t[0];
   if (what == "scene" && t.size() == 2) {
-    SceneSpec s;
+    SceneDesc s;
     s.environment = number(t[1]);
     p.scenes.push_back(std::move(s));
   } else if (what == "object" && t.size() == 1) {
@@ -53,7 +53,7 @@ bool SceneSource::line(const std::vector<std::string>& t, const std::string& bod
     expect_fields(fields, SCENE_OBJECT_FIELDS.count, "an object");
     current_scene(p, "an object").objects.push_back(std::move(fields));
   } else if (what == "mesh" && t.size() == 3) {
-    MeshSpec m;
+    MeshDesc m;
     m.owner_index = number(t[1]);
     m.kind = primitive_kind(t[2]);
     std::vector<Value> fields = parse_fields(body);
@@ -63,7 +63,7 @@ bool SceneSource::line(const std::vector<std::string>& t, const std::string& bod
     m.params.assign(fields.begin() + 3, fields.end());
     current_scene(p, "a mesh").meshes.push_back(std::move(m));
   } else if (what == "modifier" && t.size() == 2) {
-    ModifierSpec mod;
+    ModifierDesc mod;
     mod.kind = modifier_kind(t[1]);
     mod.params = parse_fields(body);
     expect_fields(mod.params, g_modifier_param_types[mod.kind].count, "a modifier of this kind");

@@ -23,7 +23,7 @@ namespace packwriter {
 class SceneSource {
  public:
   // Takes a line of the forms above (throwing on a malformed one); false for another line.
-  bool line(const std::vector<std::string>& tokens, const std::string& body, ProductionSpec& p);
+  bool line(const std::vector<std::string>& tokens, const std::string& body, ProductionDesc& p);
 };
 
 }  // namespace packwriter

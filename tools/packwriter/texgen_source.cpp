@@ -77,11 +77,11 @@ void expect_count(const std::vector<Value>& v, size_t count, const std::string& 
 
 }  // namespace
 
-bool TexGenSource::line(const std::vector<std::string>& t, const std::string& body, ProductionSpec& p) {
+bool TexGenSource::line(const std::vector<std::string>& t, const std::string& body, ProductionDesc& p) {
   const std::string& what = t[0];
   if (what == "texgen" && (t.size() == 4 || t.size() == 6 || t.size() == 8)) {
     finish();
-    TexGenSpec g;
+    TexGenDesc g;
     g.width = number(t[1]);
     g.height = number(t[2]);
     g.output_layer = number(t[3]);
@@ -99,14 +99,14 @@ bool TexGenSource::line(const std::vector<std::string>& t, const std::string& bo
   } else if (what == "layer" && t.size() == 2) {
     finish();
     if (p.texgens.empty()) throw Error("a layer before any texgen");
-    p.texgens.back().layers.push_back(TexGenLayerSpec{named(kFormats, t[1], "layer format"), {}});
+    p.texgens.back().layers.push_back(TexGenLayerDesc{named(kFormats, t[1], "layer format"), {}});
     lists_ = {&p.texgens.back().layers.back().ops};
   } else if ((what == "op" && t.size() == 4) || (what == "group" && t.size() == 3)) {
     if (lists_.empty()) throw Error("an op before any layer");
     const bool group = what == "group";
     const uint32_t type = group ? TEXGEN_OP_GROUP : named(kOps, t[1], "op type");
     if (type == TEXGEN_OP_GROUP && !group) throw Error("a group opens with its own line");
-    TexGenOpSpec op = texgen_op(type, named(kModes, t[group ? 1 : 2], "blend mode"), number(t[group ? 2 : 3]));
+    TexGenOpDesc op = texgen_op(type, named(kModes, t[group ? 1 : 2], "blend mode"), number(t[group ? 2 : 3]));
     if (type != TEXGEN_OP_SHAPES && type != TEXGEN_OP_GROUP) {
       op.params = fields(body);
       expect_count(op.params, g_texgen_op_fields[type].fields.count, "op " + t[1]);
@@ -133,13 +133,13 @@ bool TexGenSource::line(const std::vector<std::string>& t, const std::string& bo
       }
     }
     if (next != given.size()) throw Error("shape " + t[1] + " takes " + std::to_string(next) + " fields");
-    lists_.back()->back().shapes.push_back(TexGenShapeSpec{type, std::move(params)});
+    lists_.back()->back().shapes.push_back(TexGenShapeDesc{type, std::move(params)});
   } else if (what == "filter" && t.size() == 2) {
     if (lists_.empty() || lists_.back()->empty()) throw Error("a filter before any op");
     const uint32_t type = named(kFilters, t[1], "filter type");
     std::vector<Value> params = fields(body);
     expect_count(params, g_texgen_filter_fields[type].fields.count, "filter " + t[1]);
-    lists_.back()->back().filters.push_back(TexGenFilterSpec{type, std::move(params)});
+    lists_.back()->back().filters.push_back(TexGenFilterDesc{type, std::move(params)});
   } else {
     return false;
   }

@@ -27,13 +27,13 @@ namespace packwriter {
 class TexGenSource {
  public:
   // Takes a line of the forms above (throwing on a malformed one); false for another line.
-  bool line(const std::vector<std::string>& tokens, const std::string& body, ProductionSpec& p);
+  bool line(const std::vector<std::string>& tokens, const std::string& body, ProductionDesc& p);
   // Throws when a group is left open.
   void finish() const;
 
  private:
   // The op lists that ops go into: the layer's, then each open group's.
-  std::vector<std::vector<TexGenOpSpec>*> lists_;
+  std::vector<std::vector<TexGenOpDesc>*> lists_;
 };
 
 }  // namespace packwriter

@@ -50,7 +50,7 @@ TEST(MeshKindNames, KindsThePlayerWouldRefuseAreRefusedHere) {
 }
 
 TEST(MeshKindNames, ProductionSourceNamesPrimitivesAndModifiers) {
-  const ProductionSpec named = parse_production(
+  const ProductionDesc named = parse_production(
       "scene 0\n"
       "mesh 1 torus : 0.0 0.0 0.0 | 1.0 1.0 1.0 | 0.0 0.0 0.0 | 8 | 16 | 0.25 | 1.0\n"
       "modifier subdivide\n"
@@ -58,13 +58,13 @@ TEST(MeshKindNames, ProductionSourceNamesPrimitivesAndModifiers) {
       "modifier bend : 0.0 0.0 0.0 | 0.0 1.0 0.0 | 0.5 | 2\n"
       "modifier flip\n",
       {});
-  const ProductionSpec numbered = parse_production(
+  const ProductionDesc numbered = parse_production(
       "scene 0\n"
       "mesh 1 6 : 0.0 0.0 0.0 | 1.0 1.0 1.0 | 0.0 0.0 0.0 | 8 | 16 | 0.25 | 1.0\n"
       "modifier 2\nmodifier 1 : 2\nmodifier 13 : 0.0 0.0 0.0 | 0.0 1.0 0.0 | 0.5 | 2\nmodifier 15\n",
       {});
-  const MeshSpec& a = named.scenes.at(0).meshes.at(0);
-  const MeshSpec& b = numbered.scenes.at(0).meshes.at(0);
+  const MeshDesc& a = named.scenes.at(0).meshes.at(0);
+  const MeshDesc& b = numbered.scenes.at(0).meshes.at(0);
   EXPECT_EQ(a.kind, 6u);
   ASSERT_EQ(a.params.size(), g_primitive_param_types[6].count);
   for (size_t i = 0; i < a.params.size(); ++i) EXPECT_EQ(a.params[i].words, b.params[i].words);

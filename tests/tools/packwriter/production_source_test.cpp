@@ -9,7 +9,7 @@ namespace {
 // Times in bars follow the tempo (bar n's beat b); named values stand for what they name
 // wherever ${NAME} appears, later lets replacing earlier ones.
 TEST(ProductionSource, BarTimesAndNamedValues) {
-  const ProductionSpec p = parse_production(R"(
+  const ProductionDesc p = parse_production(R"(
 effect 6 1.5 3.0 : 0.0 0.0 0.0 1.0 | 2 | 0 | 1.0
 tempo 120 4
 let colour 0.5 0.25 0.0 1.0
@@ -28,7 +28,7 @@ effect 6 bar2 bar2.2 : ${colour} | ${flags} | 0 | 1.0
     EXPECT_FLOAT_EQ(p.main_timeline[i + 1].start, expected[i][0]) << i;
     EXPECT_FLOAT_EQ(p.main_timeline[i + 1].end, expected[i][1]) << i;
   }
-  const EffectSpec& e = p.main_timeline[2];
+  const EffectDesc& e = p.main_timeline[2];
   ASSERT_EQ(e.params.size(), 4u);
   EXPECT_EQ(e.params[0].words, (std::vector<uint32_t>{float_bits(0.5f), float_bits(0.25f), float_bits(0.0f),
                                                        float_bits(1.0f)}));

@@ -51,7 +51,7 @@ class RenderSourceTest : public PackTest {
     pixels_ = std::string(QV_BINARY_DIR) + "/render_source_pixels.bin";
     std::ofstream(pixels_, std::ios::binary).write("\x40\x50\x60\x70", 4);
   }
-  ProductionSpec parse(const std::string& source) { return parse_production(source, {{"PIXELS", pixels_}}); }
+  ProductionDesc parse(const std::string& source) { return parse_production(source, {{"PIXELS", pixels_}}); }
   std::string error(const std::string& source) {
     try {
       parse(source);
