@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   }
   std::string source{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   try {
-    std::vector<uint8_t> pack = packwriter::write_production(packwriter::parse_production(source, variables));
+    std::vector<uint8_t> pack = packwriter::write_production(packwriter::parse_production(source, variables, argv[1]));
     std::ofstream out(argv[2], std::ios::binary);
     out.write(reinterpret_cast<const char*>(pack.data()), static_cast<std::streamsize>(pack.size()));
     if (!out) {
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "%s: %s\n", argv[1], error.what());
+    std::fprintf(stderr, "%s\n", error.what());
     return 1;
   }
   return 0;
