@@ -11,6 +11,17 @@ namespace {
 
 constexpr float kTwoPi = 6.2831855f;
 
+// Twice the signed area of a closed profile, x along the frame's normal and y along its
+// binormal: positive when the profile turns from the normal toward the binormal.
+float profile_turn(const float* x, const float* y, uint32_t n) {
+  float sum = 0.0f;
+  for (uint32_t j = 0; j < n; ++j) {
+    const uint32_t k = (j + 1) % n;
+    sum += x[j] * y[k] - x[k] * y[j];
+  }
+  return sum;
+}
+
 }  // namespace
 
 void build_round_tube(Geometry* geometry, uint32_t n, uint32_t rings, const Vector3* path, uint32_t path_count,
@@ -50,6 +61,18 @@ void build_tube(Geometry* geometry, uint32_t n, uint32_t rings, const Vector3* p
   g.init(2 * n * rings + 2, (4 * (rings - 1) + 2) * n + 2);
   GeometryVertex* v = g.vertices;
   GeometryFace* f = g.faces;
+  // The corner orders below face outward for a profile that turns from the binormal toward
+  // the normal, like the rectangle; a profile turning the other way, like the circle, would
+  // give a tube whose faces all look inward (so the bake never lights them), so its faces
+  // take their corners in reverse order.
+  const bool reversed = profile_turn(x, y, n) > 0.0f;
+  auto put = [&](GeometryVertex* c0, GeometryVertex* c1, GeometryVertex* c2) {
+    if (reversed) {
+      set_corners(*f++, c2, c1, c0);
+    } else {
+      set_corners(*f++, c0, c1, c2);
+    }
+  };
 
   // The frame travels from ring to ring: each binormal is made from the previous normal.
   Vector3 normal(1.0f, 0.0f, 0.0f);
@@ -75,8 +98,8 @@ void build_tube(Geometry* geometry, uint32_t n, uint32_t rings, const Vector3* p
         GeometryVertex* b = &v[(r + 1) * n + j];
         GeometryVertex* c = &v[r * n + j1];
         GeometryVertex* d = &v[(r + 1) * n + j1];
-        set_corners(*f++, c, b, a);
-        set_corners(*f++, d, b, c);
+        put(c, b, a);
+        put(d, b, c);
       }
     }
   }
@@ -91,8 +114,8 @@ void build_tube(Geometry* geometry, uint32_t n, uint32_t rings, const Vector3* p
   end->v = 0.5f;
   GeometryVertex* first = &v[0];
   GeometryVertex* last = &v[(rings - 1) * n];
-  for (uint32_t j = 0; j < n; ++j) set_corners(*f++, start, &first[(j + 1) % n], &first[j]);
-  for (uint32_t j = 0; j < n; ++j) set_corners(*f++, &last[(j + 1) % n], end, &last[j]);
+  for (uint32_t j = 0; j < n; ++j) put(start, &first[(j + 1) % n], &first[j]);
+  for (uint32_t j = 0; j < n; ++j) put(&last[(j + 1) % n], end, &last[j]);
 
   g.vertex_count = rings * n + 2;
   g.face_count = 2 * n * rings;

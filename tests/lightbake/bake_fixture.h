@@ -5,18 +5,23 @@
 #include <d3d9.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/window_handler.h"
 #include "lightbake/light_baker.h"
 #include "math/constant_vectors.h"
+#include "render/camera.h"
+#include "render/render_context.h"
 #include "platform/d3d9/test_seam.h"
 #include "platform/testing.h"
 #include "render/device_states.h"
 #include "render/material.h"
 #include "tests/platform/d3d9/d3d9_test_util.h"
 #include "tests/scene/geometry_fixtures.h"
+#include "tests/support/golden_image.h"
 
 namespace bake_test {
 
@@ -66,6 +71,37 @@ inline Matrix4 placed(const Vector3& scale, const Vector3& at) {
   m.m[3][1] = at.y;
   m.m[3][2] = at.z;
   return m;
+}
+
+// A sky texture of side x side texels, rows top first.
+inline void make_sky(Texture& sky, uint32_t side, const uint32_t* colours) {
+  sky.create(side, side, D3DFMT_A8R8G8B8, 0);
+  uint32_t* texels = sky.lock(0);
+  ASSERT_NE(texels, nullptr);
+  std::memcpy(texels, colours, size_t{side} * side * 4);
+  sky.unlock();
+}
+
+// The baked instances drawn with their vertex colours on the 64 x 64 device from above the
+// +X, +Z corner, against tests/lightbake/golden/NAME.png; a failed comparison writes what it got.
+inline void expect_baked_frame(Geometry* instances, uint32_t count, const std::string& name) {
+  RenderContext ctx;
+  ctx.reset();
+  Camera camera{};
+  camera.fov = 1.0471976f;
+  camera.look_at_y_up(Vector3(1.3f, 1.6f, 1.9f), Vector3(0, 0, 0));
+  ctx.view = camera.view_matrix();
+  ctx.projection = camera.projection_matrix(1.0f, 1.0f);
+  g_device->BeginScene();
+  g_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF202040, 1.0f, 0);
+  for (uint32_t i = 0; i < count; ++i) instances[i].render(&ctx, instances[i].matrix, true);
+  g_device->EndScene();
+  IDirect3DSurface9* bb = nullptr;
+  g_device->GetRenderTarget(0, &bb);
+  std::vector<uint32_t> frame = platform::d3d9::testing::read_surface(bb);
+  bb->Release();
+  expect_golden_image(frame, 64, 64, std::string(QV_SOURCE_DIR) + "/tests/lightbake/golden/" + name + ".png",
+                      std::string(QV_BINARY_DIR) + "/lightbake_failure_" + name + ".png");
 }
 
 class BakeTest : public ::testing::Test {

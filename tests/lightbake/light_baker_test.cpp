@@ -5,14 +5,13 @@
 #include "services/memory_handler.h"
 #include "lightbake/contrast.h"
 #include "math/colour.h"
-#include "render/camera.h"
-#include "render/render_context.h"
 #include "scene/geometry.h"
 #include "tests/lightbake/bake_fixture.h"
-#include "tests/support/png_file.h"
 
 using bake_test::BakeTest;
+using bake_test::expect_baked_frame;
 using bake_test::floor_face;
+using bake_test::make_sky;
 
 namespace {
 
@@ -24,15 +23,6 @@ float credited(int n) {
   Vector4 c(float(n) * 0.0625f, 0, 0, 0);
   apply_contrast(&c, 1.0f, 0.4f);
   return c.x;
-}
-
-// A sky texture of side x side texels, rows top first.
-void make_sky(Texture& sky, uint32_t side, const uint32_t* colours) {
-  sky.create(side, side, D3DFMT_A8R8G8B8, 0);
-  uint32_t* texels = sky.lock(0);
-  ASSERT_NE(texels, nullptr);
-  std::memcpy(texels, colours, size_t{side} * side * 4);
-  sky.unlock();
 }
 
 }  // namespace
@@ -327,46 +317,6 @@ TEST_F(BakeTest, DeviceStateAfterTheBake) {
   EXPECT_EQ(baker.lit_faces, nullptr);
 }
 
-namespace {
-
-// The baked instances drawn with their vertex colours from above the +X, +Z corner,
-// against a golden image of exact pixels; a failed comparison writes what it got.
-void expect_baked_frame(Geometry* instances, uint32_t count, const std::string& name) {
-  RenderContext ctx;
-  ctx.reset();
-  Camera camera{};
-  camera.fov = 1.0471976f;
-  camera.look_at_y_up(Vector3(1.3f, 1.6f, 1.9f), Vector3(0, 0, 0));
-  ctx.view = camera.view_matrix();
-  ctx.projection = camera.projection_matrix(1.0f, 1.0f);
-  g_device->BeginScene();
-  g_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF202040, 1.0f, 0);
-  for (uint32_t i = 0; i < count; ++i) instances[i].render(&ctx, instances[i].matrix, true);
-  g_device->EndScene();
-  IDirect3DSurface9* bb = nullptr;
-  g_device->GetRenderTarget(0, &bb);
-  std::vector<uint32_t> frame = platform::d3d9::testing::read_surface(bb);
-  bb->Release();
-  for (uint32_t& p : frame) p &= 0xFFFFFF;
-
-  std::string golden = std::string(QV_SOURCE_DIR) + "/tests/lightbake/golden/" + name + ".png";
-  std::string got = std::string(QV_BINARY_DIR) + "/lightbake_failure_" + name + ".png";
-  std::vector<uint32_t> expected;
-  int w = 0, h = 0;
-  if (!read_png(golden, &expected, &w, &h)) {
-    write_png(got, frame, 64, 64);
-    FAIL() << "no golden image " << golden << "; this frame is in " << got;
-  }
-  ASSERT_EQ(expected.size(), frame.size());
-  for (size_t i = 0; i < frame.size(); ++i) {
-    if (frame[i] != expected[i]) {
-      write_png(got, frame, 64, 64);
-      FAIL() << "pixel (" << i % 64 << ", " << i / 64 << ") differs; the frame is in " << got;
-    }
-  }
-}
-
-}  // namespace
 
 // The floor and the box baked from 100 directions, then drawn with their vertex colours:
 // the floor darkens towards the box, most on the -Z side that the grazing views skip.

@@ -50,6 +50,47 @@ TEST(Tube, FaceOrderSidesThenStartThenEndFans) {
   EXPECT_TRUE(closed(g));
 }
 
+// Round and rectangular tubes both face outward: every side face's normal points away from
+// the path, the start fan back along it and the end fan forward (the round profile's
+// closing strip and the fan faces on it have no width and are left out).
+TEST(Tube, EveryFaceLooksAwayFromThePath) {
+  const uint32_t rings = 6;
+  for (bool box : {false, true}) {
+    SCOPED_TRACE(box ? "rectangle" : "circle");
+    TestGeometry g;
+    if (box) {
+      build_box_tube(&g, 2, rings, kPath, kCount, 0.4f, 0.2f);
+    } else {
+      build_round_tube(&g, 9, rings, kPath, kCount, 0.3f);
+    }
+    const uint32_t n = box ? 8 : 9, sides = 2 * n * (rings - 1);
+    Vector3 start_tangent, end_tangent;
+    spline_tangent(&start_tangent, kPath, kCount, 0.0f);
+    spline_tangent(&end_tangent, kPath, kCount, 1.0f);
+    for (uint32_t f = 0; f < g.face_count; ++f) {
+      const uint32_t j = f < sides ? f / 2 % n : (f - sides) % n;
+      if (!box && j == n - 1) continue;
+      Vector3 normal;
+      g.faces[f].normal(normal);
+      if (f >= sides) {
+        const float along = vec3_dot(normal, f < sides + n ? start_tangent : end_tangent);
+        EXPECT_TRUE(f < sides + n ? along < 0.0f : along > 0.0f) << "fan face " << f;
+        continue;
+      }
+      // From the path between the face's rings out to the face.
+      Vector3 centroid, axis(0, 0, 0), outward;
+      g.faces[f].centroid(centroid);
+      for (GeometryVertex* c : g.faces[f].corners) {
+        Vector3 p;
+        spline_point(&p, kPath, kCount, c->u);
+        vec3_add(&axis, axis, p);
+      }
+      axis = Vector3(axis.x / 3, axis.y / 3, axis.z / 3);
+      EXPECT_GT(vec3_dot(normal, *vec3_sub(&outward, centroid, axis)), 0.0f) << "side face " << f;
+    }
+  }
+}
+
 TEST(Tube, RingsFollowThePathInAnOrthonormalFrame) {
   TestGeometry g;
   const uint32_t n = 12, rings = 9;
