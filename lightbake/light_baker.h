@@ -8,7 +8,6 @@
 
 #include <cstdint>
 
-#include "lightbake/face_light.h"
 #include "lightbake/light_grid.h"
 #include "math/matrix4.h"
 #include "math/vector3.h"
@@ -16,6 +15,7 @@
 #include "render/render_texture.h"
 #include "render/texture.h"
 #include "render/vertex_buffer.h"
+#include "scene/face_light.h"
 
 struct Geometry;
 

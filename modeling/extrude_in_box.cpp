@@ -1,8 +1,8 @@
 // Extrusion of every face inside a box, as one connected piece.
 #include "services/memory_handler.h"
 #include "modeling/extrusion.h"
-#include "modeling/scratch.h"
 #include "scene/geometry.h"
+#include "scene/scratch.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // amount that falls off with its distance from the centre.
 #include "services/memory_handler.h"
 #include "modeling/extrusion.h"
-#include "modeling/scratch.h"
 #include "scene/geometry.h"
+#include "scene/scratch.h"
 
 void Geometry::extrude_scattered(const Vector3& centre, float radius, const Vector3& reference_point, float height,
                                  uint32_t segments, uint32_t every_nth) {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "modeling/extrusion.h"
-#include "modeling/scratch.h"
 #include "scene/geometry.h"
+#include "scene/scratch.h"
 
 ExtrusionRoom extrusion_room(const Geometry& g, uint32_t selected, uint32_t segments) {
   // Each selected face adds at most three chains of `segments` vertices (or cap copies)

@@ -7,9 +7,9 @@
 
 #include "modeling/extrusion.h"
 #include "modeling/face_corners.h"
-#include "modeling/scratch.h"
 #include "modeling/unit_cross.h"
 #include "scene/geometry.h"
+#include "scene/scratch.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "modeling/scratch.h"
 #include "scene/geometry.h"
+#include "scene/scratch.h"
 
 float loop_vertex_weight(uint32_t n) {
   const float count = static_cast<float>(n);

@@ -2,8 +2,8 @@
 // their shared edges, or one group for all.
 #include <cmath>
 
-#include "modeling/scratch.h"
 #include "scene/geometry.h"
+#include "scene/scratch.h"
 
 void Geometry::set_smoothing_group(int32_t group) {
   for (uint32_t f = 0; f < face_count; ++f) faces[f].smoothing_group = static_cast<uint32_t>(group);

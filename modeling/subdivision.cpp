@@ -5,8 +5,8 @@
 
 #include "services/memory_handler.h"
 #include "modeling/face_corners.h"
-#include "modeling/scratch.h"
 #include "scene/geometry.h"
+#include "scene/scratch.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <cmath>
 
 #include "modeling/face_corners.h"
-#include "modeling/scratch.h"
 #include "scene/geometry.h"
+#include "scene/scratch.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "services/memory_handler.h"
-#include "lightbake/face_light.h"
 #include "pack/pack_error.h"
+#include "scene/face_light.h"
 
 void* geometry_block(uint64_t count, uint64_t size) {
   if (count == 0 || size == 0) return nullptr;

@@ -75,6 +75,8 @@ struct Geometry {
   // Recomputes each submesh's bounds and refills its streams (creating any it lacks).
   void refresh_buffers(uint32_t flags);
 
+  // Culling and drawing (scene/geometry_render.cpp) sample the scene's light grid: they
+  // belong to the scene above the geometry, and the operators and the baker never call them.
   // False when all eight corners of the culling box lie beyond one and the same clip plane.
   bool is_visible(RenderContext* ctx, const Matrix4& world) const;
   // Draws every submesh that has faces, unless culled.

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "services/memory_handler.h"
-#include "modeling/scratch.h"
 #include "scene/geometry.h"
+#include "scene/scratch.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <new>
 
 #include "lightbake/light_baker.h"
-#include "modeling/scratch.h"
 #include "pack/data_pack.h"
 #include "pack/pack_alloc.h"
 #include "pack/pack_error.h"
 #include "pack/project.h"
+#include "scene/scratch.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "math/float_to_int.h"
 #include "render/index_buffer.h"
 #include "render/vertex_buffer.h"
+#include "scene/face_light.h"
 #include "scene/geometry.h"
 #include "scene/texture_mapping.h"
-#include "lightbake/face_light.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <stdexcept>
 
 #include "lightbake/environment.h"
-#include "lightbake/face_light.h"
 #include "pack/project.h"
 #include "render/stored_texture.h"
+#include "scene/face_light.h"
 #include "scene/scene.h"
 #include "tests/scene/scene_fixtures.h"
 #include "tools/packwriter/production_source.h"

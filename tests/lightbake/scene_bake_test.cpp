@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "lightbake/contrast.h"
-#include "lightbake/face_light.h"
 #include "pack/project.h"
+#include "scene/face_light.h"
 #include "scene/geometry.h"
 #include "scene/scene.h"
 #include "tests/scene/scene_fixtures.h"

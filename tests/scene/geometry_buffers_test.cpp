@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "geometry_fixtures.h"
-#include "lightbake/face_light.h"
 #include "render/index_buffer.h"
 #include "render/material.h"
 #include "render/vertex_buffer.h"
+#include "scene/face_light.h"
 #include "scene/texture_mapping.h"
 #include "tests/render/render_test_support.h"
 

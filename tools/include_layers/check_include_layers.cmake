@@ -3,7 +3,8 @@
 #
 # Parts, from the top: the shell (entry point, loop, frame renderer, window handler);
 # the project and its load order; the subsystems' records and loaders with the music
-# record and the loading bar; the renderer core; the pack's streams and field readers;
+# record and the loading bar, where the mesh operators and the light baker sit above the
+# scene's geometry they work on; the renderer core; the pack's streams and field readers;
 # the shared services and maths; the platform stand-in. Each part lists every part it
 # may include; anything else is an upward (or sideways) include and fails.
 
@@ -12,9 +13,10 @@ set(allowed_shell project timeline scene texgen modeling lightbake music_and_loa
 set(allowed_project timeline scene texgen modeling lightbake music_and_loading_bar
     render pack services math platform)
 set(allowed_timeline scene render pack services math platform)
-set(allowed_scene modeling lightbake texgen render pack services math platform)
-set(allowed_lightbake modeling render pack services math platform)
-set(allowed_modeling texgen render pack services math platform)
+set(allowed_scene modeling lightbake geometry texgen render pack services math platform)
+set(allowed_lightbake modeling geometry render pack services math platform)
+set(allowed_modeling geometry texgen render pack services math platform)
+set(allowed_geometry render pack services math platform)
 set(allowed_texgen render pack services math platform)
 set(allowed_music_and_loading_bar render pack services math platform)
 set(allowed_render pack services math platform)
@@ -32,6 +34,8 @@ function(part_of path out)
     set(part shell)
   elseif(path MATCHES "^pack/(project|reference_readers)\\.")
     set(part project)
+  elseif(path MATCHES "^scene/(geometry|geometry_bounds|geometry_buffers|geometry_face|geometry_topology|geometry_vertex|submesh|vertex_adjacency|face_light|texture_mapping|distance_falloff|scratch)\\.")
+    set(part geometry)
   elseif(path MATCHES "^(pack|render|timeline|scene|texgen|modeling|lightbake|services|math|platform)/")
     set(part ${CMAKE_MATCH_1})
   endif()

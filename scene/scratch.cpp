@@ -1,4 +1,4 @@
-#include "modeling/scratch.h"
+#include "scene/scratch.h"
 
 #include <cstdlib>
 
