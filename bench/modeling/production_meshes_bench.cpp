@@ -96,11 +96,12 @@ void run(benchmark::State& state, PackedMeshes& meshes) {
 }
 
 std::vector<MeshDesc> production_meshes() {
-  std::ifstream in(QV_SOURCE_DIR "/data/production.txt");
+  const char* path = QV_SOURCE_DIR "/data/production.txt";
+  std::ifstream in(path);
   std::stringstream source;
   source << in.rdbuf();
   // The music is not needed here: an empty file stands in for it.
-  const ProductionDesc p = parse_production(source.str(), {{"MUSIC", "/dev/null"}});
+  const ProductionDesc p = parse_production(source.str(), {{"MUSIC", "/dev/null"}, {"IMAGES", QV_IMAGE_DIR}}, path);
   std::vector<MeshDesc> meshes;
   for (const SceneDesc& s : p.scenes) meshes.insert(meshes.end(), s.meshes.begin(), s.meshes.end());
   use_project(static_cast<uint32_t>(p.texgens.size()));
