@@ -5,6 +5,7 @@
 
 #include "app/loading_bar.h"
 #include "lightbake/environment.h"
+#include "pack/active_project_tables.h"
 #include "pack/data_pack.h"
 #include "pack/field_readers.h"
 #include "pack/pack_alloc.h"
@@ -25,8 +26,9 @@ extern "C" const uint8_t qv_pack_data_end[] __attribute__((weak));
 Project g_project;
 Project* g_active_project = nullptr;
 
-// Whoever names the active project can read references into it.
-static const bool g_reference_readers_installed = (install_reference_readers(), true);
+// Whoever names the active project can read references into it, and the records'
+// loaders find its tables.
+static const bool g_readers_and_tables_installed = (install_reference_readers(), install_active_project_tables(), true);
 const uint32_t* g_pack_sizes = reinterpret_cast<const uint32_t*>(qv_pack_data);
 size_t g_pack_length =
     qv_pack_data ? static_cast<size_t>(qv_pack_data_end - qv_pack_data) : 0;

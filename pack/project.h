@@ -8,7 +8,9 @@
 #include "app/music.h"
 #include "pack/field_readers.h"
 #include "pack/reference_readers.h"
+#include "scene/scene_tables.h"
 #include "timeline/effect_list.h"
+#include "timeline/effect_tables.h"
 
 class TextureBase;
 struct TexGen;
@@ -24,8 +26,6 @@ struct IDirect3DVertexShader9;
 struct IDirect3DPixelShader9;
 
 constexpr uint32_t TEXTURE_TABLE_CAPACITY = 4096;
-constexpr uint32_t EFFECT_REGISTRY_CAPACITY = 16384;
-constexpr uint32_t OBJECT_REGISTRY_CAPACITY = 16384;
 // Placeholders take no bytes in the pack, only loading-bar steps: without a bound a damaged
 // count would stall loading for hours.
 constexpr uint32_t PLACEHOLDER_CAPACITY = 4096;

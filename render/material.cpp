@@ -10,9 +10,9 @@
 #include "services/device.h"
 #include "pack/field_readers.h"
 #include "pack/pack_error.h"
-#include "pack/project.h"
 #include "render/device_states.h"
 #include "render/load_checks.h"
+#include "render/render_tables.h"
 #include "render/shader_constants.h"
 
 // The header is read field by field from the first member on.
@@ -54,8 +54,8 @@ const FieldDescriptor MATERIAL_LIST_FIELDS[MATERIAL_LIST_COUNT] = {
 const uint32_t MATERIAL_LIST_COUNT_STREAMS[MATERIAL_LIST_COUNT] = {180, 182, 181, 183, 177, 178, 179};
 
 static uint32_t material_number(const Material* m) {
-  const Project* p = g_active_project;
-  return p ? record_number(m, p->materials, p->material_count) : 0;
+  const RenderTables t = g_render_tables.get();
+  return record_number(m, t.materials, t.material_count);
 }
 
 template <typename Entry>

@@ -6,8 +6,8 @@
 
 #include "pack/field_readers.h"
 #include "pack/pack_error.h"
-#include "pack/project.h"
 #include "render/load_checks.h"
+#include "render/render_tables.h"
 
 static constexpr uint32_t kTypes[] = {1, 1, 1, 1};
 static constexpr uint32_t kStreams[] = {205, 206, 207, 208};
@@ -19,10 +19,9 @@ void RenderTarget::load() {
   for (uint32_t i = 0; i < 2; ++i) {
     uint32_t format = i ? depth_format : colour_format;
     if (format > LARGEST_D3D_ENUM_VALUE) {
-      const Project* p = g_active_project;
+      const RenderTables t = g_render_tables.get();
       pack_fail(kStreams[2 + i], "render target %u: %s format 0x%X is no Direct3D format",
-                p ? record_number(this, p->render_targets, p->render_target_count) : 0, i ? "depth" : "colour",
-                format);
+                record_number(this, t.render_targets, t.render_target_count), i ? "depth" : "colour", format);
     }
   }
   new (&colour) RenderTexture();

@@ -8,8 +8,8 @@
 #include "pack/field_readers.h"
 #include "pack/pack_alloc.h"
 #include "pack/pack_error.h"
-#include "pack/project.h"
 #include "render/load_checks.h"
+#include "render/render_tables.h"
 
 namespace {
 
@@ -19,8 +19,8 @@ constexpr uint32_t COMPONENTS_STREAM = 285;
 constexpr uint32_t PIXELS_STREAM = 286;
 
 uint32_t stored_texture_number(const StoredTexture* t) {
-  const Project* p = g_active_project;
-  return p ? record_number(t, p->stored_textures, p->stored_texture_count) : 0;
+  const RenderTables tables = g_render_tables.get();
+  return record_number(t, tables.stored_textures, tables.stored_texture_count);
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 #include "pack/field_readers.h"
 #include "pack/pack_error.h"
-#include "pack/project.h"
 #include "render/load_checks.h"
+#include "render/render_tables.h"
 
 static_assert(sizeof(Surface) == 20 && offsetof(Surface, builtin_material) == 16);
 
@@ -17,8 +17,8 @@ const FieldDescriptor SURFACE_FIELDS = {kTypes, kStreams, 5};
 void Surface::load() {
   read_fields(SURFACE_FIELDS, this);
   if (builtin_material >= BUILTIN_MATERIAL_COUNT) {
-    const Project* p = g_active_project;
+    const RenderTables t = g_render_tables.get();
     pack_fail(95, "surface %u: built-in material %u outside the %u built-in materials",
-              p ? record_number(this, p->surfaces, p->surface_count) : 0, builtin_material, BUILTIN_MATERIAL_COUNT);
+              record_number(this, t.surfaces, t.surface_count), builtin_material, BUILTIN_MATERIAL_COUNT);
   }
 }

@@ -6,7 +6,7 @@
 #include "pack/data_pack.h"
 #include "pack/pack_alloc.h"
 #include "pack/pack_error.h"
-#include "pack/project.h"
+#include "scene/scene_tables.h"
 #include "scene/scratch.h"
 
 namespace {
@@ -14,7 +14,7 @@ namespace {
 constexpr uint32_t kTypes[] = {1, 1, 23};
 constexpr uint32_t kStreams[] = {96, 97, 87};
 
-uint32_t scene_number(const Scene* scene) { return static_cast<uint32_t>(scene - g_active_project->scenes); }
+uint32_t scene_number(const Scene* scene) { return static_cast<uint32_t>(scene - g_scene_tables.get().scenes); }
 
 // Where a loaded object lies: its scene, its place there and its registry index.
 struct ObjectPlace {
@@ -24,10 +24,10 @@ struct ObjectPlace {
 };
 
 ObjectPlace locate(const SceneObject* object) {
-  const Project* p = g_active_project;
+  const SceneTables t = g_scene_tables.get();
   uint32_t registered = 0;
-  for (uint32_t s = 0; s < p->scene_count; ++s) {
-    const Scene& candidate = p->scenes[s];
+  for (uint32_t s = 0; s < t.scene_count; ++s) {
+    const Scene& candidate = t.scenes[s];
     if (object >= candidate.objects && object < candidate.objects + candidate.object_count) {
       const uint32_t index = static_cast<uint32_t>(object - candidate.objects);
       return {s, index, registered + index};
@@ -87,7 +87,7 @@ void Scene::load() {
 
   // A cycle runs through an object of this scene: the links it added are the new ones.
   Scratch scratch;
-  uint8_t* state = scratch.take_zeroed<uint8_t>(g_active_project->object_registry_count);
+  uint8_t* state = scratch.take_zeroed<uint8_t>(*g_scene_tables.get().object_registry_count);
   for (uint32_t i = 0; i < object_count; ++i) check_no_cycle(&objects[i], state);
 
   instance_count = 0;

@@ -1,8 +1,8 @@
 #include "scene/scene_object.h"
 
 #include "pack/pack_error.h"
-#include "pack/project.h"
 #include "scene/mesh.h"
+#include "scene/scene_tables.h"
 
 namespace {
 constexpr uint32_t kTypes[] = {1, 1, 9, 9, 12, 9, 9, 12};
@@ -12,18 +12,18 @@ constexpr uint32_t kStreams[] = {0, 1, 2, 3, 4, 8, 9, 10};
 const FieldDescriptor SCENE_OBJECT_FIELDS = {kTypes, kStreams, 8};
 
 SceneObject* registered_object(uint32_t index) {
-  Project* p = g_active_project;
-  return index != 0 && index <= p->object_registry_count ? p->object_registry[index - 1] : nullptr;
+  const SceneTables t = g_scene_tables.get();
+  return index != 0 && index <= *t.object_registry_count ? t.object_registry[index - 1] : nullptr;
 }
 
 void SceneObject::load() {
   read_fields(SCENE_OBJECT_FIELDS, this);
-  Project* p = g_active_project;
-  if (p->object_registry_count >= OBJECT_REGISTRY_CAPACITY) {
+  const SceneTables t = g_scene_tables.get();
+  if (*t.object_registry_count >= OBJECT_REGISTRY_CAPACITY) {
     pack_fail(0, "more than %u scene objects", OBJECT_REGISTRY_CAPACITY);
   }
   // Registered before its indices resolve, so an index may name the object itself.
-  p->object_registry[p->object_registry_count++] = this;
+  t.object_registry[(*t.object_registry_count)++] = this;
   parent = registered_object(parent_index);
   reference = registered_object(reference_index);
   local.compose_quaternion(rotation, scale, position);

@@ -9,8 +9,8 @@
 #include "services/memory_handler.h"
 #include "pack/field_readers.h"
 #include "pack/pack_error.h"
-#include "pack/project.h"
 #include "pack/ref.h"
+#include "texgen/texgen_tables.h"
 
 TexGen* g_current_texgen = nullptr;
 
@@ -38,9 +38,9 @@ constexpr uint32_t kMaxGroupDepth = 64;
 uint32_t g_group_depth = 0;
 
 uint32_t current_index() {
-  const Project* p = g_active_project;
-  if (p && p->texgens && g_current_texgen >= p->texgens && g_current_texgen < p->texgens + p->texgen_count) {
-    return static_cast<uint32_t>(g_current_texgen - p->texgens);
+  const TexGenTables t = g_texgen_tables.get();
+  if (t.texgens && g_current_texgen >= t.texgens && g_current_texgen < t.texgens + t.texgen_count) {
+    return static_cast<uint32_t>(g_current_texgen - t.texgens);
   }
   return 0;
 }

@@ -6,9 +6,9 @@
 #include "pack/field_readers.h"
 #include "pack/pack_alloc.h"
 #include "pack/pack_error.h"
-#include "pack/project.h"
 #include "timeline/effect.h"
 #include "timeline/effect_factory.h"
+#include "timeline/effect_tables.h"
 
 void EffectList::load() {
   count = 0;
@@ -18,15 +18,15 @@ void EffectList::load() {
 }
 
 Effect* EffectList::load_effect() {
-  Project* project = g_active_project;
+  const EffectTables registry = g_effect_tables.get();
   uint32_t type;
   read_u16(210, &type);
   Effect* e = create_effect(type);
   const EffectTypeInfo& info = *effect_type_info(type);
-  if (project->effect_registry_count >= EFFECT_REGISTRY_CAPACITY) {
+  if (*registry.effect_registry_count >= EFFECT_REGISTRY_CAPACITY) {
     pack_fail(210, "more than %u effects", EFFECT_REGISTRY_CAPACITY);
   }
-  project->effect_registry[project->effect_registry_count++] = e;
+  registry.effect_registry[(*registry.effect_registry_count)++] = e;
   read_fields(EFFECT_HEADER_FIELDS, &e->parent);
 
   if (e->parent == 0) {
@@ -36,10 +36,10 @@ Effect* EffectList::load_effect() {
     items[count++] = e;
   } else {
     // The parent must be loaded already, so its index lies below this effect's own.
-    if (e->parent >= project->effect_registry_count) {
+    if (e->parent >= *registry.effect_registry_count) {
       pack_fail(211, "parent %u names no earlier effect", e->parent);
     }
-    Effect* parent = project->effect_registry[e->parent - 1];
+    Effect* parent = registry.effect_registry[e->parent - 1];
     if (parent->child_count >= EFFECT_CHILD_CAPACITY) {
       pack_fail(211, "more than %u children of one effect", EFFECT_CHILD_CAPACITY);
     }
