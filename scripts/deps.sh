@@ -5,7 +5,7 @@ set -euo pipefail
 
 run_packages=(
   g++ cmake ninja-build pkg-config
-  libsdl2-dev libfreetype-dev libfontconfig-dev libvorbis-dev libogg-dev libpng-dev
+  libsdl2-dev libfreetype-dev libfontconfig-dev libvorbis-dev libogg-dev libpng-dev libxbyak-dev
   fonts-dejavu-core fonts-liberation2
 )
 test_packages=(

@@ -9,8 +9,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
+
+namespace platform::d3d9::jit {
+class CompiledPixels;
+}
 
 namespace platform::d3d9::shader {
 
@@ -161,8 +166,19 @@ class Program {
   void run_vertices_reference(const float (*constants)[4], VertexLanes& io) const;
   void run_pixels_reference(const PixelContext& context, PixelLanes& io) const;
 
+  // run_pixels runs a pixel program as machine code, compiled at its first run, where the
+  // compiler translates all of it and compiled routines are switched on; otherwise, and
+  // here always, through the interpreter's pre-decoded form. Tests compare the two.
+  void run_pixels_interpreted(const PixelContext& context, PixelLanes& io) const;
+  // Whether run_pixels runs machine code (compiling it now if it has not run yet).
+  bool pixels_compiled() const { return compiled_pixels() != nullptr; }
+
  private:
+  const jit::CompiledPixels* compiled_pixels() const;
+
   std::unique_ptr<Translated> code_;
+  mutable std::once_flag compile_once_;
+  mutable std::unique_ptr<jit::CompiledPixels> compiled_;
 };
 
 struct CreateResult {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/d3d9/jit/routine_switch.h"
 #include "platform/d3d9/pixel_paths.h"
 #include "platform/d3d9/shader_pixel_path.h"
 #include "platform/testing.h"
@@ -257,4 +258,25 @@ TEST(ShaderPixelPath, StatesOutsideTheDrawerTakeTheGeneralPath) {
       SCOPED_TRACE(std::string(p.name) + " " + s.name);
       expect_same_as_general(p, s);
     }
+}
+
+// Compiled pixel routines switched off: the same pictures from the interpreter, through the
+// drawer on one and four threads and through the general path.
+TEST(ShaderPixelPath, CompiledRoutinesDrawTheInterpretersPictures) {
+  const States blended = [](IDirect3DDevice9*) {};
+  const DeviceOptions multisampled = target_options(D3DFMT_A8R8G8B8, D3DMULTISAMPLE_4_SAMPLES);
+  for (const ProgramCase& p : kPrograms)
+    for (const DeviceOptions& options : {target_options(), multisampled})
+      for (const PathRun& run : {PathRun{PathMode::Specialised, 1, "one_thread"},
+                                 PathRun{PathMode::Specialised, 4, "four_threads"},
+                                 PathRun{PathMode::General, 1, "general"}}) {
+        const std::string name = std::string("compiled_") + p.name + "_" + run.label +
+                                 (options.ms == D3DMULTISAMPLE_NONE ? "" : "_4_samples");
+        Picture compiled = draw(p.text, blended, options, run.mode, run.threads);
+        platform::d3d9::jit::testing::set_compiled_routines(false);
+        Picture interpreted = draw(p.text, blended, options, run.mode, run.threads);
+        platform::d3d9::jit::testing::set_compiled_routines(true);
+        d3d9_test::expect_image(compiled.color, interpreted.color, kWidth, kHeight, name);
+        EXPECT_TRUE(compiled.depth == interpreted.depth) << name << ": depth differs";
+      }
 }

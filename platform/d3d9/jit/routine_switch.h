@@ -1,0 +1,14 @@
+// Whether pixel programs run as compiled routines or through the interpreter. On unless
+// the environment sets QV_COMPILED_SHADERS=0; tests and benchmarks switch it to compare the
+// two (the pictures are the same either way).
+#pragma once
+
+namespace platform::d3d9::jit {
+
+bool compiled_routines_enabled();
+
+namespace testing {
+void set_compiled_routines(bool enabled);
+}  // namespace testing
+
+}  // namespace platform::d3d9::jit
