@@ -202,9 +202,16 @@ void Renderer::recycle(Batch& b) {
   // Texture copies are as large as a target: keep their memory for one batch only.
   for (size_t i = 0; i < b.used_copies; ++i) std::vector<uint32_t>().swap(b.copies[i]);
   b.used_copies = 0;
-  // Trim the pools a long batch grew (one state per draw when every draw changes state).
-  if (b.states.size() > kKeptStates) b.states.resize(kKeptStates);
-  if (b.records.size() > kKeptStates) b.records.resize(kKeptStates);
+  // Trim the pools a long batch grew (one state per draw when every draw changes state), but
+  // not below what recent batches used: frames that repeat their draws allocate nothing. The
+  // mark decays with every batch that recorded something (a flush recycles an empty one), so
+  // a burst of draws gives its memory back within some batches.
+  size_t used = std::max(b.used_states, b.used_records);
+  if (used > 0) {
+    b.pool_mark = std::max({used, kKeptStates, b.pool_mark - b.pool_mark / 16});
+    if (b.states.size() > b.pool_mark) b.states.resize(b.pool_mark);
+    if (b.records.size() > b.pool_mark) b.records.resize(b.pool_mark);
+  }
   b.used_states = 0;
   b.used_records = 0;
   b.entries = 0;

@@ -134,6 +134,7 @@ class Renderer {
     std::deque<std::vector<uint32_t>> copies;
     std::vector<Lifetime*> held;
     size_t used_records = 0, used_states = 0, used_copies = 0;
+    size_t pool_mark = 0;  // pooled states and records kept at the next recycle
     size_t entries = 0;
     bool pending = false;
   };

@@ -1,6 +1,5 @@
-// Material::apply replays stored state and must not allocate. The heap functions are
-// replaced by counting forwards to the C library's own, counted only on the thread under
-// test while a scope asks for it (the device's workers allocate as they please).
+// Material::apply replays stored state and must not allocate (allocations counted on the
+// calling thread, tests/support/heap_counter.h).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,68 +10,7 @@
 #include "render/material.h"
 #include "tests/render/cube_mesh.h"
 #include "tests/render/render_test_support.h"
-
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-#define QV_COUNT_ALLOCATIONS 1
-
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void* __libc_memalign(size_t, size_t);
-void __libc_free(void*);
-}
-
-namespace {
-thread_local bool t_counting = false;
-thread_local long t_allocations = 0;
-void count() {
-  if (t_counting) ++t_allocations;
-}
-}  // namespace
-
-extern "C" {
-void* malloc(size_t n) {
-  count();
-  return __libc_malloc(n);
-}
-void* calloc(size_t n, size_t size) {
-  count();
-  return __libc_calloc(n, size);
-}
-void* realloc(void* p, size_t n) {
-  count();
-  return __libc_realloc(p, n);
-}
-void free(void* p) { __libc_free(p); }
-void* memalign(size_t alignment, size_t n) {
-  count();
-  return __libc_memalign(alignment, n);
-}
-void* aligned_alloc(size_t alignment, size_t n) {
-  count();
-  return __libc_memalign(alignment, n);
-}
-int posix_memalign(void** out, size_t alignment, size_t n) {
-  count();
-  void* p = __libc_memalign(alignment, n);
-  if (!p) return 12;  // ENOMEM
-  *out = p;
-  return 0;
-}
-}
-
-// Allocations of this thread while it lives.
-class CountAllocations {
- public:
-  CountAllocations() {
-    t_allocations = 0;
-    t_counting = true;
-  }
-  ~CountAllocations() { t_counting = false; }
-  long count() const { return t_allocations; }
-};
-#endif
+#include "tests/support/heap_counter.h"
 
 namespace {
 
