@@ -6,6 +6,7 @@
 #include "pack/data_pack.h"
 #include "pack/pack_alloc.h"
 #include "pack/pack_error.h"
+#include "scene/scene_load_observer.h"
 #include "scene/scene_tables.h"
 #include "scene/scratch.h"
 
@@ -82,7 +83,9 @@ void Scene::load() {
   }
   meshes = static_cast<Mesh*>(pack_alloc(uint64_t{mesh_count} * sizeof(Mesh), 16, 97));
   for (uint32_t i = 0; i < mesh_count; ++i) new (&meshes[i]) Mesh();
+  mark_scene_load_stage(SceneLoadStage::Meshes, true);
   for (uint32_t i = 0; i < mesh_count; ++i) meshes[i].load();
+  mark_scene_load_stage(SceneLoadStage::Meshes, false);
   link();
 
   // A cycle runs through an object of this scene: the links it added are the new ones.
@@ -93,6 +96,7 @@ void Scene::load() {
   instance_count = 0;
   const Environment* env = environment.get();
   if (env->enable == 0) return;
+  mark_scene_load_stage(SceneLoadStage::Bake, true);
   bake_instances();
   light_grid.allocate(env->grid_count[0], env->grid_count[1], env->grid_count[2]);
   light_grid.centre = env->grid_centre;
@@ -101,6 +105,7 @@ void Scene::load() {
   LightBaker baker;
   baker.bake(instances, instance_count, env->samples, env->radius, env->resolution, env->centre,
              dynamic_cast<Texture*>(env->sky.get()), env->intensity, env->contrast, &light_grid);
+  mark_scene_load_stage(SceneLoadStage::Bake, false);
 }
 
 void Scene::link() {

@@ -8,6 +8,7 @@
 // The setup window is answered the way a user would answer it, so the run is the player's
 // own start-up, load and main loop.
 #include <windows.h>
+#include <bass.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -30,6 +31,7 @@
 #include "pack/project.h"
 #include "platform/process.h"
 #include "platform/testing.h"
+#include "scene/scene_load_observer.h"
 #include "tests/support/png_file.h"
 
 namespace {
@@ -112,13 +114,27 @@ long resident_kib() {
 
 // Where loading spends its time: each loading-bar step closes the stretch since the one
 // before, and the project's header counts say which kind of record that stretch loaded.
+// Scene loads also mark their meshes and their bake, which are counted apart.
 struct LoadTimes {
   Clock::time_point last;
   uint32_t step = 0;
-  double texgens = 0, stored = 0, scenes = 0, rest = 0;
+  double texgens = 0, stored = 0, meshes = 0, bake = 0, rest = 0;
+  Clock::time_point stage_start;
+  double staged = 0;  // time in marked stages since the last step
+
+  void stage(SceneLoadStage stage, bool starts) {
+    if (starts) {
+      stage_start = Clock::now();
+      return;
+    }
+    const double spent = seconds_since(stage_start);
+    (stage == SceneLoadStage::Meshes ? meshes : bake) += spent;
+    staged += spent;
+  }
 
   void record(float p) {
-    const double spent = seconds_since(last);
+    const double spent = seconds_since(last) - staged;
+    staged = 0;
     const Project& project = g_project;
     // The steps in load order: one at the start, one after each render target, generated
     // and stored texture, one before each material, one after each scene, one for each
@@ -127,14 +143,10 @@ struct LoadTimes {
     const uint32_t after_targets = 1 + project.render_target_count;
     const uint32_t after_texgens = after_targets + project.texgen_count;
     const uint32_t after_stored = after_texgens + project.stored_texture_count;
-    const uint32_t after_materials = after_stored + project.material_count;
-    const uint32_t after_scenes = after_materials + project.scene_count;
     if (s >= after_targets && s < after_texgens) {
       texgens += spent;
     } else if (s >= after_texgens && s < after_stored) {
       stored += spent;
-    } else if (s >= after_materials && s < after_scenes) {
-      scenes += spent;
     } else {
       rest += spent;
     }
@@ -190,8 +202,8 @@ void report(const Options& o, double load_seconds) {
   std::printf("%ux%u, antialiasing %s, %u device threads%s, %.0f frames per second of timeline\n", g_screen_width,
               g_screen_height, aa[o.antialiasing], threads, o.threads ? "" : " (one per core)", o.fps);
   std::printf("start-up to the first frame: %.3f s\n", load_seconds);
-  std::printf("  texture generators %.3f s, stored textures %.3f s, scenes (meshes and bake) %.3f s, the rest %.3f s\n",
-              g_load.texgens, g_load.stored, g_load.scenes, g_load.rest);
+  std::printf("  texture generators %.3f s, stored textures %.3f s, meshes %.3f s, bake %.3f s, the rest %.3f s\n",
+              g_load.texgens, g_load.stored, g_load.meshes, g_load.bake, g_load.rest);
 
   const std::vector<Frame>& frames = g_playback.frames;
   std::vector<double> ms;
@@ -255,10 +267,19 @@ int main(int argc, char** argv) {
   music_init(g_main_window);
   g_load.last = Clock::now();
   set_load_progress_hook([](float p) { g_load.record(p); });
+  set_scene_load_observer([](SceneLoadStage stage, bool starts) { g_load.stage(stage, starts); });
   load_project(&g_project, g_pack_sizes);
   music_play();
   const double load_seconds = seconds_since(start);
 
+  // The figures' own storage is taken and touched now, so that keeping them adds nothing
+  // to the resident memory that playback is measured by.
+  const double music_seconds = BASS_ChannelBytes2Seconds(g_music_stream, BASS_StreamGetLength(g_music_stream));
+  const size_t expected_frames = static_cast<size_t>((std::max(music_seconds, 0.0) + 2.0) * options.fps);
+  g_playback.frames.resize(expected_frames);
+  g_playback.frames.clear();
+  g_playback.resident.resize(expected_frames / 60 + 1);
+  g_playback.resident.clear();
   g_playback.playing = true;
   g_playback.last_present = Clock::now();
   run_message_loop();

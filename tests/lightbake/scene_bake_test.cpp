@@ -2,11 +2,15 @@
 // sky light as face lights and vertex colours, and its light grid is filled.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "lightbake/contrast.h"
 #include "pack/project.h"
 #include "scene/face_light.h"
 #include "scene/geometry.h"
 #include "scene/scene.h"
+#include "scene/scene_load_observer.h"
 #include "tests/scene/scene_fixtures.h"
 
 using namespace packwriter;
@@ -84,4 +88,35 @@ TEST_F(SceneTest, LoadingBakesTheScenesThatAskForIt) {
   size_t lit_pixels = 0;
   for (uint32_t px : frame) lit_pixels += (px & 0xFFFFFF) == 0x1F1F1F;
   EXPECT_GT(lit_pixels, 20u);
+}
+
+// A tool times a scene's meshes and its bake apart: each scene marks its meshes, and only
+// a baked one its bake, after them.
+namespace {
+std::vector<std::pair<SceneLoadStage, bool>>& recorded_stages() {
+  static std::vector<std::pair<SceneLoadStage, bool>> stages;
+  return stages;
+}
+}  // namespace
+
+TEST_F(SceneTest, LoadingMarksTheMeshesAndTheBakeOfEachScene) {
+  ProductionSpec spec;
+  MaterialSpec lit = plain_material();
+  lit.header[9] = word(MATERIAL_FACE_LIGHT);
+  spec.materials = {lit};
+  spec.surfaces = {{word(0), word(0), word(0), word(1), word(0)}};
+  std::vector<Value> unbaked = environment(0);
+  unbaked[0] = word(0);
+  spec.environments = {unbaked, environment(0)};
+  spec.scenes = {box_scene(0, 0), box_scene(1, 1)};
+  recorded_stages().clear();
+  set_scene_load_observer([](SceneLoadStage stage, bool starts) { recorded_stages().push_back({stage, starts}); });
+  load(spec);
+  set_scene_load_observer(nullptr);
+  using S = SceneLoadStage;
+  const std::vector<std::pair<SceneLoadStage, bool>> expected = {
+      {S::Meshes, true}, {S::Meshes, false}, {S::Meshes, true}, {S::Meshes, false}, {S::Bake, true}, {S::Bake, false}};
+  EXPECT_EQ(recorded_stages(), expected);
+  EXPECT_EQ(project_->scenes[0].instance_count, 0u);
+  EXPECT_EQ(project_->scenes[1].instance_count, 1u);
 }
