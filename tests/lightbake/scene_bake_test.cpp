@@ -100,18 +100,18 @@ std::vector<std::pair<SceneLoadStage, bool>>& recorded_stages() {
 }  // namespace
 
 TEST_F(SceneTest, LoadingMarksTheMeshesAndTheBakeOfEachScene) {
-  ProductionSpec spec;
-  MaterialSpec lit = plain_material();
+  ProductionDesc desc;
+  MaterialDesc lit = plain_material();
   lit.header[9] = word(MATERIAL_FACE_LIGHT);
-  spec.materials = {lit};
-  spec.surfaces = {{word(0), word(0), word(0), word(1), word(0)}};
+  desc.materials = {lit};
+  desc.surfaces = {{word(0), word(0), word(0), word(1), word(0)}};
   std::vector<Value> unbaked = environment(0);
   unbaked[0] = word(0);
-  spec.environments = {unbaked, environment(0)};
-  spec.scenes = {box_scene(0, 0), box_scene(1, 1)};
+  desc.environments = {unbaked, environment(0)};
+  desc.scenes = {box_scene(0, 0), box_scene(1, 1)};
   recorded_stages().clear();
   set_scene_load_observer([](SceneLoadStage stage, bool starts) { recorded_stages().push_back({stage, starts}); });
-  load(spec);
+  load(desc);
   set_scene_load_observer(nullptr);
   using S = SceneLoadStage;
   const std::vector<std::pair<SceneLoadStage, bool>> expected = {
