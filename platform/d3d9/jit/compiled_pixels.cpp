@@ -8,6 +8,8 @@
 #include <xbyak/xbyak.h>
 
 #include "platform/d3d9/jit/sample_call.h"
+#include "platform/d3d9/jit/texture_reads.h"
+#include "platform/d3d9/shader/level_read.h"
 #include "platform/d3d9/shader/program_form.h"
 #include "platform/d3d9/shader/tokens.h"
 
@@ -54,7 +56,8 @@ int componentwise_sources(StepKind k) {
 // r15: the program's def constants.
 class Emitter : public Xbyak::CodeGenerator {
  public:
-  Emitter(const Translated& code, size_t bytes) : Xbyak::CodeGenerator(bytes, Xbyak::DontSetProtectRWE), code_(code) {}
+  Emitter(const Translated& code, const TextureReads* reads, size_t bytes)
+      : Xbyak::CodeGenerator(bytes, Xbyak::DontSetProtectRWE), code_(code), reads_(reads) {}
 
   void routine() {
     push(rbp);
@@ -257,6 +260,20 @@ class Emitter : public Xbyak::CodeGenerator {
   }
 
   void sample(const Step& st) {
+    const StageRead* read = reads_ ? &reads_->stage[st.stage] : nullptr;
+    if (read && read->kind == StageRead::kNoSampler) {
+      for (int c = 0; c < 4; ++c) {
+        if (!(st.mask & (1u << c))) continue;
+        if (c == 3) vmovaps(ymm0, lanes_of(1.0f));
+        else vxorps(ymm0, ymm0, ymm0);
+        store(st, c, ymm0);
+      }
+      return;
+    }
+    if (read && read->kind == StageRead::kInline && st.sample_mode != shader::SampleMode::Bias) {
+      sample_level(st, *read);
+      return;
+    }
     const Operand& a = st.src[0];
     if (st.coord_in_place) {
       lea(rdx, source(a, 0));
@@ -271,6 +288,153 @@ class Emitter : public Xbyak::CodeGenerator {
     mov(rcx, rsp);
     mov(rax, reinterpret_cast<size_t>(&sample_call));
     call(rax);
+  }
+
+  // --- One level read inline: the device sampler's point and bilinear reads (texel_fetch.h),
+  // with the level's addressing and format baked in. r8: the stage's LevelRead; r9: texels.
+
+  static constexpr int kLevel = int(offsetof(shader::LevelRead, level));
+  static constexpr int kTexels = kLevel + int(offsetof(LevelSampler, texels));
+  static constexpr int kWidth = kLevel + int(offsetof(LevelSampler, w));
+  static constexpr int kHeight = kLevel + int(offsetof(LevelSampler, h));
+  static constexpr int kWidthF = kLevel + int(offsetof(LevelSampler, wf));
+  static constexpr int kHeightF = kLevel + int(offsetof(LevelSampler, hf));
+
+  // Texel position along one axis: f = clamp(coord * size - offset) (NaN read as 0), and its
+  // floor t. coord in f, t out.
+  void texel_position(const Ymm& f, const Ymm& t, int size_f, bool linear) {
+    vcmpps(ymm14, f, f, kEqual);
+    vandps(f, f, ymm14);
+    vmulps(f, f, ptr[r8 + size_f]);
+    if (linear) vsubps(f, f, lanes_of(0.5f));  // the point read's offset is 0: x - 0 is x here
+    vminps(f, f, lanes_of(1.0e8f));
+    vmaxps(f, f, lanes_of(-1.0e8f));
+    vcvttps2dq(t, f);
+    vcvtdq2ps(ymm14, t);
+    vcmpps(ymm14, ymm14, f, kGreater);
+    vpaddd(t, t, ymm14);  // true is -1: toward minus infinity
+  }
+
+  // Addressed index along an axis of `size` texels: masked (a power of two) or clamped.
+  // limit holds size - 1 in every lane.
+  void address(const Ymm& out, const Ymm& t, const Ymm& limit, bool clamp) {
+    if (clamp) {
+      vpxor(ymm14, ymm14, ymm14);
+      vpmaxsd(out, t, ymm14);
+      vpminsd(out, out, limit);
+    } else {
+      vpand(out, t, limit);
+    }
+  }
+
+  void broadcast_less_one(const Ymm& out, int field) {
+    mov(eax, dword[r8 + field]);
+    dec(eax);
+    vmovd(Xbyak::Xmm(out.getIdx()), eax);
+    vpbroadcastd(out, Xbyak::Xmm(out.getIdx()));
+  }
+
+  // Packed texels at the indices in `index` (replaced), loaded one by one (gathers measured
+  // slower); the alpha forced to one for formats without it.
+  void fetch(const Ymm& index, bool alpha_one) {
+    const Xbyak::Xmm lo(index.getIdx());
+    const Xbyak::Reg32 lanes[4] = {eax, ecx, edx, r10d};
+    vextracti128(xmm15, index, 1);
+    for (int half = 0; half < 2; ++half) {
+      const Xbyak::Xmm from = half ? xmm15 : lo;
+      const Xbyak::Xmm to = half ? xmm15 : xmm14;
+      vmovd(lanes[0], from);
+      for (int i = 1; i < 4; ++i) vpextrd(lanes[i], from, uint8_t(i));
+      vmovd(to, ptr[r9 + rax * 4]);
+      vpinsrd(to, to, ptr[r9 + rcx * 4], 1);
+      vpinsrd(to, to, ptr[r9 + rdx * 4], 2);
+      vpinsrd(to, to, ptr[r9 + r10 * 4], 3);
+    }
+    vinserti128(index, ymm14, xmm15, 1);
+    if (alpha_one) vpor(index, index, lanes_of_bits(0xFF000000u));
+  }
+
+  // Channel c (r, g, b, a) of packed texels as 0..1.
+  void channel(const Ymm& out, const Ymm& packed, int c) {
+    static constexpr uint8_t kShift[4] = {16, 8, 0, 24};
+    if (kShift[c]) vpsrld(out, packed, kShift[c]);
+    else vmovdqa(out, packed);
+    vpand(out, out, lanes_of_bits(0xFFu));
+    vcvtdq2ps(out, out);
+    vmulps(out, out, lanes_of(1.0f / 255.0f));
+  }
+
+  void sample_level(const Step& st, const StageRead& read) {
+    const Operand& a = st.src[0];
+    int divisor = -1;
+    if (st.sample_mode == shader::SampleMode::Project) divisor = 3;
+    if (st.sample_mode == shader::SampleMode::StageProjected) divisor = read.divisor;
+    load(a, 0, ymm0);
+    load(a, 1, ymm1);
+    if (divisor >= 0) {
+      load(a, divisor, ymm2);
+      if (divisor != 0) vdivps(ymm0, ymm0, ymm2);
+      if (divisor != 1) vdivps(ymm1, ymm1, ymm2);
+    }
+    mov(r8, ptr[r12 + int(offsetof(shader::PixelContext, levels))]);
+    add(r8, int(st.stage * sizeof(shader::LevelRead)));
+    mov(r9, ptr[r8 + kTexels]);
+    texel_position(ymm0, ymm2, kWidthF, read.linear);
+    texel_position(ymm1, ymm3, kHeightF, read.linear);
+    if (read.linear) {  // weights from the unaddressed floors
+      vcvtdq2ps(ymm6, ymm2);
+      vsubps(ymm6, ymm0, ymm6);
+      vcvtdq2ps(ymm7, ymm3);
+      vsubps(ymm7, ymm1, ymm7);
+    }
+    // x indices in ymm4 (and ymm5 for x + 1), then rows y * w in ymm2 (and ymm3 for y + 1).
+    broadcast_less_one(ymm8, kWidth);
+    address(ymm4, ymm2, ymm8, read.clamp_u);
+    if (read.linear) {
+      vpsubd(ymm5, ymm2, lanes_of_bits(0xFFFFFFFFu));
+      address(ymm5, ymm5, ymm8, read.clamp_u);
+    }
+    broadcast_less_one(ymm8, kHeight);
+    if (read.linear) {
+      vpsubd(ymm9, ymm3, lanes_of_bits(0xFFFFFFFFu));
+      address(ymm9, ymm9, ymm8, read.clamp_v);
+    }
+    address(ymm2, ymm3, ymm8, read.clamp_v);
+    vpbroadcastd(ymm8, dword[r8 + kWidth]);
+    vpmulld(ymm2, ymm2, ymm8);
+    if (!read.linear) {
+      vpaddd(ymm10, ymm2, ymm4);
+      fetch(ymm10, read.alpha_one);
+      for (int c = 0; c < 4; ++c) {
+        if (!(st.mask & (1u << c))) continue;
+        channel(ymm0, ymm10, c);
+        store(st, c, ymm0);
+      }
+      return;
+    }
+    vpmulld(ymm9, ymm9, ymm8);
+    vpaddd(ymm10, ymm2, ymm4);  // (x, y)
+    vpaddd(ymm11, ymm2, ymm5);  // (x + 1, y)
+    vpaddd(ymm12, ymm9, ymm4);  // (x, y + 1)
+    vpaddd(ymm13, ymm9, ymm5);  // (x + 1, y + 1)
+    for (int i = 10; i < 14; ++i) fetch(Ymm(i), read.alpha_one);
+    for (int c = 0; c < 4; ++c) {
+      if (!(st.mask & (1u << c))) continue;
+      channel(ymm0, ymm10, c);
+      channel(ymm1, ymm11, c);
+      channel(ymm2, ymm12, c);
+      channel(ymm3, ymm13, c);
+      vsubps(ymm1, ymm1, ymm0);  // top = t00 + (t10 - t00) * wx
+      vmulps(ymm1, ymm1, ymm6);
+      vaddps(ymm0, ymm0, ymm1);
+      vsubps(ymm3, ymm3, ymm2);  // bottom = t01 + (t11 - t01) * wx
+      vmulps(ymm3, ymm3, ymm6);
+      vaddps(ymm2, ymm2, ymm3);
+      vsubps(ymm2, ymm2, ymm0);  // top + (bottom - top) * wy
+      vmulps(ymm2, ymm2, ymm7);
+      vaddps(ymm0, ymm0, ymm2);
+      store(st, c, ymm0);
+    }
   }
 
   void step(const Step& st) {
@@ -318,12 +482,14 @@ class Emitter : public Xbyak::CodeGenerator {
   }
 
   const Translated& code_;
+  const TextureReads* reads_;  // null: every read through the sample step
   std::map<uint32_t, Xbyak::Label> pool_;  // nodes stay put: labels must not move
 };
 
 class EmittedPixels : public CompiledPixels {
  public:
-  explicit EmittedPixels(const Translated& code) : emitter_(code, 4096 + code.steps.size() * 1024) {
+  EmittedPixels(const Translated& code, const TextureReads* reads)
+      : emitter_(code, reads, 4096 + code.steps.size() * 2048) {
     emitter_.routine();
     emitter_.setProtectModeRE();
     function_ = emitter_.getCode<Function>();
@@ -336,10 +502,10 @@ class EmittedPixels : public CompiledPixels {
 
 }  // namespace
 
-std::unique_ptr<CompiledPixels> compile_pixel_program(const Translated& code) {
+std::unique_ptr<CompiledPixels> compile_pixel_program(const Translated& code, const TextureReads* reads) {
   if (!__builtin_cpu_supports("avx2") || !compilable(code)) return nullptr;
   try {
-    return std::make_unique<EmittedPixels>(code);
+    return std::make_unique<EmittedPixels>(code, reads);
   } catch (const Xbyak::Error&) {
     return nullptr;  // the interpreter runs it
   }

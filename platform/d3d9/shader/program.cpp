@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/d3d9/jit/compiled_pixels.h"
+#include "platform/d3d9/jit/routine_cache.h"
 #include "platform/d3d9/lanes.h"
 #include "platform/d3d9/shader/level_read.h"
 #include "platform/d3d9/shader/program_form.h"
@@ -708,7 +708,10 @@ void run_pixel_program(const Translated& code, const PixelContext& context, Pixe
 
 }  // namespace
 
-Program::Program(std::unique_ptr<Translated> code) : code_(std::move(code)) { plan_steps(*code_); }
+Program::Program(std::unique_ptr<Translated> code)
+    : code_(std::move(code)), routines_(std::make_unique<jit::RoutineCache>(*code_)) {
+  plan_steps(*code_);
+}
 Program::~Program() = default;
 const ProgramInfo& Program::info() const { return code_->info; }
 
@@ -716,7 +719,7 @@ void Program::run_vertices(const float (*constants)[4], VertexLanes& io) const {
   run_vertex_program(*code_, constants, io, false);
 }
 void Program::run_pixels(const PixelContext& context, PixelLanes& io) const {
-  if (const jit::CompiledPixels* compiled = compiled_pixels()) {
+  if (const jit::CompiledPixels* compiled = compiled_pixels(context)) {
     compiled->run(context, io);
     return;
   }

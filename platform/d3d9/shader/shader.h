@@ -9,12 +9,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 namespace platform::d3d9::jit {
 class CompiledPixels;
+class RoutineCache;
 }
 
 namespace platform::d3d9::shader {
@@ -131,6 +131,7 @@ struct StageParameters {
 };
 
 struct LevelRead;  // level_read.h
+class Program;
 
 struct PixelContext {
   const float (*constants)[4] = nullptr;  // kPixelConstants device registers
@@ -143,6 +144,10 @@ struct PixelContext {
   uint8_t one_level = 0;
   const LevelRead* levels = nullptr;
   StageParameters stage[8];
+  // Set by Program::prepare_pixels: the program's compiled routine for the sampler states
+  // above (which must not change after it).
+  const Program* prepared_program = nullptr;
+  const jit::CompiledPixels* prepared_routine = nullptr;
 };
 
 struct Translated;  // the internal form (program_form.h)
@@ -166,19 +171,22 @@ class Program {
   void run_vertices_reference(const float (*constants)[4], VertexLanes& io) const;
   void run_pixels_reference(const PixelContext& context, PixelLanes& io) const;
 
-  // run_pixels runs a pixel program as machine code, compiled at its first run, where the
-  // compiler translates all of it and compiled routines are switched on; otherwise, and
-  // here always, through the interpreter's pre-decoded form. Tests compare the two.
+  // run_pixels runs a pixel program as machine code where the compiler translates all of it
+  // and compiled routines are switched on; otherwise, and here always, through the
+  // interpreter's pre-decoded form. Tests compare the two.
   void run_pixels_interpreted(const PixelContext& context, PixelLanes& io) const;
+  // Records in the context the routine compiled for its sampler states (at their first use),
+  // which reads textures with those states baked in; an unprepared context runs the
+  // routine that reads every texture through the interpreter's sample step.
+  void prepare_pixels(PixelContext& context) const;
   // Whether run_pixels runs machine code (compiling it now if it has not run yet).
-  bool pixels_compiled() const { return compiled_pixels() != nullptr; }
+  bool pixels_compiled() const { return compiled_pixels(PixelContext{}) != nullptr; }
 
  private:
-  const jit::CompiledPixels* compiled_pixels() const;
+  const jit::CompiledPixels* compiled_pixels(const PixelContext& context) const;
 
   std::unique_ptr<Translated> code_;
-  mutable std::once_flag compile_once_;
-  mutable std::unique_ptr<jit::CompiledPixels> compiled_;
+  std::unique_ptr<jit::RoutineCache> routines_;
 };
 
 struct CreateResult {

@@ -196,6 +196,7 @@ void configure_pixel_program(const shader::Program& program, const float (*const
   // needs to provide the coordinates it reads.
   state.texcoords_needed = info.texcoords_read;
   for (bool& lod : state.lod_needed) lod = false;
+  program.prepare_pixels(context);
 }
 
 }  // namespace platform::d3d9

@@ -1,7 +1,8 @@
 // Compiled pixel routines against the interpreter: programs of the tables and random ones,
 // on awkward lanes (NaN, infinities, signed zeros, values far outside 0..1), through the
 // device's sampler and through inline one-level reads of every addressing kind, must give
-// the interpreter's colours, depths and kills bit for bit; programs the compiler leaves
+// the interpreter's colours, depths and kills bit for bit, whether the routine reads the
+// textures itself (prepared for the sampler states) or through the interpreter's sample step; programs the compiler leaves
 // to the interpreter must still run there.
 #include <cmath>
 #include <cstring>
@@ -100,21 +101,27 @@ struct Run {
 
 bool same_bits(const void* a, const void* b, size_t n) { return std::memcmp(a, b, n) == 0; }
 
-// Runs the program compiled, interpreted and through the general interpreter on the same
-// inputs; all three must agree (the general interpreter reads every texture through the
+// Runs the program compiled (with and without a routine prepared for the sampler states),
+// interpreted and through the general interpreter on the same inputs; all must agree (the general interpreter reads every texture through the
 // sampler, so it is left out where the others read one level inline).
 void expect_same_runs(const shader::Program& program, const std::string& label) {
   const Reads kReads[] = {Reads::Sampler, Reads::NoDerivatives, Reads::OneLevelPoint, Reads::OneLevelLinear,
                           Reads::NoSampler};
   for (Reads reads : kReads) {
     for (int seed = 0; seed < 4; ++seed) {
-      Run compiled(seed, reads), interpreted(seed, reads), reference(seed, reads);
+      Run compiled(seed, reads), prepared(seed, reads), interpreted(seed, reads), reference(seed, reads);
       program.run_pixels(compiled.context, compiled.lanes);
+      program.prepare_pixels(prepared.context);
+      EXPECT_EQ(prepared.context.prepared_routine != nullptr, program.pixels_compiled());
+      program.run_pixels(prepared.context, prepared.lanes);
       program.run_pixels_interpreted(interpreted.context, interpreted.lanes);
       program.run_pixels_reference(reference.context, reference.lanes);
       const std::string where = label + " reads " + std::to_string(int(reads)) + " seed " + std::to_string(seed);
       EXPECT_TRUE(same_bits(&compiled.lanes.out_color, &interpreted.lanes.out_color, sizeof compiled.lanes.out_color))
           << where;
+      EXPECT_TRUE(same_bits(&prepared.lanes.out_color, &interpreted.lanes.out_color, sizeof compiled.lanes.out_color))
+          << where << " (prepared for the sampler states)";
+      EXPECT_TRUE(same_bits(prepared.lanes.depth, interpreted.lanes.depth, sizeof compiled.lanes.depth)) << where;
       EXPECT_TRUE(same_bits(compiled.lanes.depth, interpreted.lanes.depth, sizeof compiled.lanes.depth)) << where;
       EXPECT_EQ(compiled.lanes.killed, interpreted.lanes.killed) << where;
       if (reads == Reads::OneLevelPoint || reads == Reads::OneLevelLinear) continue;
