@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/d3d9/shader/level_read.h"
 #include "platform/d3d9/shader/shader.h"
 #include "tools/shader_asm/assembler.h"
 
@@ -164,5 +165,44 @@ void BM_Vs11TwentyInstructions(benchmark::State& state) {
       benchmark::Counter(double(vertices) * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_Vs11TwentyInstructions)->Unit(benchmark::kMillisecond);
+
+// What compiling costs: the ps_1_1 and ps_2_0 programs translated alone, and translated with
+// both their compiled routines built (the general one and one prepared for a bilinear
+// one-level read); the difference is the compile time of two routines.
+void translate_and_compile(benchmark::State& state, const char* text, bool compile) {
+  shader_asm::Result r = shader_asm::assemble(text);
+  std::vector<uint32_t> texels(64 * 64, 0xFF808080u);
+  shader::LevelRead levels[8];
+  levels[0].linear = true;
+  levels[0].level.texels = texels.data();
+  levels[0].level.w = levels[0].level.h = 64;
+  PointSampler sampler;
+  for (auto _ : state) {
+    shader::CreateResult c = shader::create_program(shader::Kind::Pixel, r.tokens.data(), r.tokens.size());
+    if (compile) {
+      shader::PixelContext context;
+      context.sampler = &sampler;
+      context.one_level = 1;
+      context.levels = levels;
+      benchmark::DoNotOptimize(c.program->pixels_compiled());
+      c.program->prepare_pixels(context);
+      benchmark::DoNotOptimize(context.prepared_routine);
+    }
+    benchmark::DoNotOptimize(c.program);
+  }
+}
+const char* const kPs11 = "ps_1_1\ntex t0\nmul r0.rgb, t0, v0\n+mul r0.a, t0, v0\nmul r0.rgb, r0, c0\n";
+const char* const kPs20 =
+    "ps_2_0\ndcl t0.xy\ndcl v0\ndcl_2d s0\ntexld r0, t0, s0\nmul r1, r0, v0\nmad r2, r1, c0, c1\n"
+    "dp3 r3.x, r2, c2\nrsq r3.y, r3.x\nmul r4, r2, r3.y\nmax r4, r4, c3\nlrp r5, c4, r4, r1\n"
+    "cmp r5, r5.x, r5, c5\nadd r5, r5, c6\nmul_sat r5, r5, c7\nmov oC0, r5\n";
+void BM_Ps11Translate(benchmark::State& state) { translate_and_compile(state, kPs11, false); }
+void BM_Ps11TranslateAndCompileTwoRoutines(benchmark::State& state) { translate_and_compile(state, kPs11, true); }
+void BM_Ps20Translate(benchmark::State& state) { translate_and_compile(state, kPs20, false); }
+void BM_Ps20TranslateAndCompileTwoRoutines(benchmark::State& state) { translate_and_compile(state, kPs20, true); }
+BENCHMARK(BM_Ps11Translate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Ps11TranslateAndCompileTwoRoutines)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Ps20Translate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Ps20TranslateAndCompileTwoRoutines)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

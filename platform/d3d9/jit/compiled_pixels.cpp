@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <array>
 #include <map>
 
 #include <xbyak/xbyak.h>
@@ -57,7 +58,9 @@ int componentwise_sources(StepKind k) {
 class Emitter : public Xbyak::CodeGenerator {
  public:
   Emitter(const Translated& code, const TextureReads* reads, size_t bytes)
-      : Xbyak::CodeGenerator(bytes, Xbyak::DontSetProtectRWE), code_(code), reads_(reads) {}
+      : Xbyak::CodeGenerator(bytes, Xbyak::DontSetProtectRWE), code_(code), reads_(reads) {
+    forget_all();
+  }
 
   void routine() {
     push(rbp);
@@ -72,7 +75,7 @@ class Emitter : public Xbyak::CodeGenerator {
     mov(r13, rsi);
     mov(r14, ptr[r12 + int(offsetof(shader::PixelContext, constants))]);
     mov(r15, reinterpret_cast<size_t>(code_.immediates.data()));
-    preset();
+    untracked([&] { preset(); });
     mov(dword[r13 + int(offsetof(shader::PixelLanes, killed))], 0);
     for (const Step& st : code_.steps) step(st);
     outputs();
@@ -118,10 +121,30 @@ class Emitter : public Xbyak::CodeGenerator {
 
   void negate(const Ymm& y) { vxorps(y, y, lanes_of_bits(0x80000000u)); }
 
+  // Which local register component (its float offset) each vector register holds, where
+  // known: component-wise steps read their sources from there instead of the frame. Only
+  // they keep this up to date; every other step forgets it all.
+  void forget_all() { holds_.fill(-1); }
+  void forget(int y) { holds_[size_t(y)] = -1; }
+  int holder(int offset) const {
+    for (int r = 0; r < 16; ++r)
+      if (holds_[size_t(r)] == offset) return r;
+    return -1;
+  }
+  // Local register component `offset` into y, from a vector register that holds it if any.
+  void load_local(int offset, const Ymm& y) {
+    const int r = tracking_ ? holder(offset) : -1;
+    if (r < 0) vmovups(y, reg(offset));
+    else if (r != y.getIdx()) vmovaps(y, Ymm(r));
+    if (tracking_) holds_[size_t(y.getIdx())] = offset;
+  }
+
   // Component c of an operand, swizzled and modified: the interpreter's operand().
   void load(const Operand& o, int c, const Ymm& y) {
     namespace t = shader::tokens;
-    if (o.scalar) {
+    if (!o.scalar && o.base == shader::kBaseReg) {
+      load_local(o.offset[c], y);
+    } else if (o.scalar) {
       vbroadcastss(y, source(o, c));
       if (o.clamp_unit) {
         vmaxps(y, y, lanes_of(-1.0f));
@@ -130,6 +153,9 @@ class Emitter : public Xbyak::CodeGenerator {
     } else {
       vmovups(y, source(o, c));
     }
+    if (tracking_ && (o.scalar || o.base != shader::kBaseReg || o.modifier != shader::tokens::kModNone))
+      forget(y.getIdx());
+    if (o.modifier == t::kModComplement) forget(15);
     switch (o.modifier) {
       case t::kModNeg: negate(y); break;
       case t::kModBias: vsubps(y, y, lanes_of(0.5f)); break;
@@ -153,11 +179,19 @@ class Emitter : public Xbyak::CodeGenerator {
       vmaxps(y, y, lanes_of(ps1 ? -8.0f : 0.0f));
       vminps(y, y, lanes_of(ps1 ? 8.0f : 1.0f));
     }
-    vmovups(reg(st.dst + c * shader::kLanes), y);
+    const int offset = st.dst + c * shader::kLanes;
+    vmovups(reg(offset), y);
+    if (!tracking_) return;
+    for (int& held : holds_)
+      if (held == offset) held = -1;
+    holds_[size_t(y.getIdx())] = offset;
   }
 
   // a = a op b (op d), for one component.
   void compute(StepKind k, const Ymm& a, const Ymm& b, const Ymm& d) {
+    if (k != StepKind::Mov) forget(a.getIdx());
+    forget(12);
+    forget(13);
     switch (k) {
       case StepKind::Mov: break;
       case StepKind::Abs: vandps(a, a, lanes_of_bits(0x7FFFFFFFu)); break;
@@ -440,11 +474,18 @@ class Emitter : public Xbyak::CodeGenerator {
   void step(const Step& st) {
     switch (st.kind) {
       case StepKind::Dp3: case StepKind::Dp4: case StepKind::Dp2add: case StepKind::Rcp: case StepKind::Rsq:
-        replicated(st);
+        untracked([&] { replicated(st); });
         break;
-      case StepKind::Sample: sample(st); break;
+      case StepKind::Sample: untracked([&] { sample(st); }); break;
       default: componentwise(st); break;
     }
+  }
+  template <class Emit>
+  void untracked(Emit&& emit) {
+    tracking_ = false;
+    forget_all();
+    emit();
+    tracking_ = true;
   }
 
   // Registers read before the program writes them start at zero; oDepth at the
@@ -467,11 +508,13 @@ class Emitter : public Xbyak::CodeGenerator {
     const int result = code_.info.major >= 2 ? shader::kRegPixelColor : shader::kRegTemp;
     const int out = int(offsetof(shader::PixelLanes, out_color));
     for (int c = 0; c < 4; ++c) {
-      vmovups(ymm0, ptr[rsp + result * kRegisterBytes + c * kComponentBytes]);
-      vmulps(ymm0, ymm0, lanes_of(1.0f));
-      vmaxps(ymm0, ymm0, lanes_of(0.0f));
-      vminps(ymm0, ymm0, lanes_of(1.0f));
-      vmovups(ptr[r13 + out + c * kComponentBytes], ymm0);
+      const Ymm y(c);
+      load_local((result * kRegisterBytes + c * kComponentBytes) / 4, y);
+      vmulps(y, y, lanes_of(1.0f));
+      vmaxps(y, y, lanes_of(0.0f));
+      vminps(y, y, lanes_of(1.0f));
+      vmovups(ptr[r13 + out + c * kComponentBytes], y);
+      forget(c);
     }
     if (code_.info.writes_depth) {
       vmovups(ymm0, ptr[rsp + shader::kRegPixelDepth * kRegisterBytes]);
@@ -483,6 +526,8 @@ class Emitter : public Xbyak::CodeGenerator {
 
   const Translated& code_;
   const TextureReads* reads_;  // null: every read through the sample step
+  std::array<int, 16> holds_;
+  bool tracking_ = true;
   std::map<uint32_t, Xbyak::Label> pool_;  // nodes stay put: labels must not move
 };
 
