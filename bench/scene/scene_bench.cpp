@@ -22,6 +22,7 @@
 #include "render/render_context.h"
 #include "render/vertex_buffer.h"
 #include "scene/scene.h"
+#include "tests/support/shaded_material.h"
 #include "tools/shader_asm/assembler.h"
 
 namespace {
@@ -129,20 +130,6 @@ void build_buffers_of_grid(benchmark::State& state, uint32_t group_rows) {
 void BM_BuildBuffers100000FacesEightGroups(benchmark::State& state) { build_buffers_of_grid(state, 25); }
 void BM_BuildBuffers100000FacesGroupPerFace(benchmark::State& state) { build_buffers_of_grid(state, 0); }
 
-const char* const kShadedVertexShader =
-    "vs_1_1\n"
-    "dcl_position v0\n"
-    "dcl_normal v1\n"
-    "m4x4 oPos, v0, c0\n"
-    "m3x3 r0.xyz, v1, c4\n"
-    "dp3 r1.x, r0, r0\n"
-    "rsq r1.x, r1.x\n"
-    "mul r0.xyz, r0, r1.x\n"
-    "dp3 r1.x, r0, c8\n"
-    "max r1.x, r1.x, c9.x\n"
-    "mov r2, c11\n"  // one constant register per vs_1_1 instruction
-    "mad oD0, r1.xxxx, c10, r2\n";
-
 // 200 spheres of 2,028 faces in a 20 x 10 block before the camera, drawn from the
 // scene's instance copies with culling on.
 void BM_FrameOf200MeshesAt1024x768(benchmark::State& state) {
@@ -157,14 +144,10 @@ void BM_FrameOf200MeshesAt1024x768(benchmark::State& state) {
   }
   auto material = std::make_unique<Material>();
   material->vertex_shader = Ref<IDirect3DVertexShader9*>(&shader);
-  material->vertex_auto[0] = {0, 2};
-  material->vertex_auto[1] = {4, 12};
-  material->vertex_auto_count = 2;
-  material->vertex_literal[0] = {8, {0.4242641f, 0.8485281f, -0.3181981f, 0}};
-  material->vertex_literal[1] = {9, {0, 0, 0, 0}};
-  material->vertex_literal[2] = {10, {1, 0.55f, 0.2f, 1}};
-  material->vertex_literal[3] = {11, {0.12f, 0.12f, 0.16f, 1}};
-  material->vertex_literal_count = 4;
+  for (const ShaderConstantAuto& a : kShadedVertexAutos) material->vertex_auto[material->vertex_auto_count++] = a;
+  for (const ShaderConstantLiteral& l : shaded_vertex_literals(1, 0.55f, 0.2f)) {
+    material->vertex_literal[material->vertex_literal_count++] = l;
+  }
   material->source_index[0] = 1;
 
   auto sphere = std::make_unique<Geometry>();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -23,6 +24,14 @@
 
 struct PackRejected : std::runtime_error {
   using std::runtime_error::runtime_error;
+};
+
+// One malformed production of a table: what it edits and a part of the message it is
+// refused with.
+struct RejectedProduction {
+  const char* name;
+  std::function<void(packwriter::ProductionDesc&)> edit;
+  const char* message;
 };
 
 inline std::vector<float>& recorded_progress() {
@@ -94,6 +103,26 @@ class PackTest : public ::testing::Test {
     return "";
   }
   std::string rejection(const packwriter::ProductionDesc& desc) { return rejection(packwriter::write_production(desc)); }
+
+  // A fresh project for the next pack of a table of cases.
+  void reset_project() {
+    pack_release_allocations();
+    ref_table_reset();
+    project_ = std::make_unique<Project>();
+    g_active_project = project_.get();
+  }
+
+  // Each case's edit of an empty production is refused with its message.
+  void expect_rejections(const std::vector<RejectedProduction>& cases) {
+    for (const RejectedProduction& c : cases) {
+      SCOPED_TRACE(c.name);
+      packwriter::ProductionDesc desc;
+      c.edit(desc);
+      const std::string message = rejection(desc);
+      EXPECT_NE(message.find(c.message), std::string::npos) << message;
+      reset_project();
+    }
+  }
 
   const uint8_t* pack_byte(size_t offset) const { return bytes_.data() + offset; }
   size_t stream_offset(uint32_t stream) const {

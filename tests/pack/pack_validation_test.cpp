@@ -132,9 +132,7 @@ TEST_F(PackTest, MalformedPacksAreRejectedWithTheirStreamAndFault) {
     std::string message = rejection(c.make());
     EXPECT_NE(message.find(c.message), std::string::npos) << message;
     EXPECT_EQ(message.rfind("Data pack is damaged: ", 0), 0u) << message;
-    pack_release_allocations();
-    ref_table_reset();
-    project_ = std::make_unique<Project>();
+    reset_project();
   }
 }
 
@@ -146,8 +144,7 @@ TEST_F(PackTest, UnknownEffectTypeAndTrackCountMismatchAreRejected) {
   EXPECT_NE(rejection(w.finish()).find("stream 210: unknown effect type 11"), std::string::npos);
 
   // A mask of two tracks with a stored count of one.
-  pack_release_allocations();
-  project_ = std::make_unique<Project>();
+  reset_project();
   PackWriter m;
   m.record(PROJECT_HEADER_FIELDS, std::vector<Value>(13, word(0)));
   m.put_u32(209, 1);

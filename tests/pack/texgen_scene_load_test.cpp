@@ -156,12 +156,7 @@ TEST_F(PackTest, SceneObjectsRegisterAcrossScenesAndLinkOnlyBackwards) {
 }
 
 TEST_F(PackTest, MalformedRecipesAndScenesAreRejected) {
-  struct Case {
-    const char* name;
-    std::function<void(ProductionDesc&)> edit;
-    const char* message;
-  };
-  const std::vector<Case> cases = {
+  expect_rejections({
       {"layer count over 32", [](ProductionDesc& s) { s.texgens = {solid_texgen(33)}; },
        "stream 102: texture generator 0: 33 layers exceed the 32 of a texture generator"},
       {"output layer outside", [](ProductionDesc& s) { s.texgens = {solid_texgen(1)}; s.texgens[0].output_layer = 1; },
@@ -192,17 +187,7 @@ TEST_F(PackTest, MalformedRecipesAndScenesAreRejected) {
                                                      reals({0, 0, 0}), reals({1, 1, 1}), word(0)});
        },
        "stream 73: 33 submeshes exceed the 32 of a mesh"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ProductionDesc desc;
-    c.edit(desc);
-    std::string message = rejection(desc);
-    EXPECT_NE(message.find(c.message), std::string::npos) << message;
-    pack_release_allocations();
-    ref_table_reset();
-    project_ = std::make_unique<Project>();
-  }
+  });
 
   // Kinds past their tables, which the writer cannot express.
   PackWriter w;

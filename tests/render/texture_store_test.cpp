@@ -100,12 +100,7 @@ TEST_F(TextureStore, SurfacesNameTexturesAndMaterials) {
 }
 
 TEST_F(TextureStore, BadRecordsAreRejectedNamingTheRecord) {
-  struct Case {
-    const char* name;
-    std::function<void(ProductionDesc&)> edit;
-    const char* message;
-  };
-  const std::vector<Case> cases = {
+  expect_rejections({
       {"pixels short of width x height x components",
        [](ProductionDesc& s) { s.stored_textures = {{1, 1, 4, {1, 2, 3, 4}}, {2, 2, 3, std::vector<uint8_t>(11, 1)}}; },
        "stream 286: stored texture 2 of 2 x 2 x 3 holds 11 bytes, not 12"},
@@ -165,17 +160,7 @@ TEST_F(TextureStore, BadRecordsAreRejectedNamingTheRecord) {
          s.materials[0].header[13] = word(40);
        },
        "stream 200: material 1: texture source 40 outside the 22 sources"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ProductionDesc desc;
-    c.edit(desc);
-    std::string message = rejection(desc);
-    EXPECT_NE(message.find(c.message), std::string::npos) << message;
-    pack_release_allocations();
-    ref_table_reset();
-    project_ = std::make_unique<Project>();
-  }
+  });
 }
 
 TEST_F(TextureStore, ConstantsInsideTheShadersFilesLoad) {

@@ -14,6 +14,7 @@
 #include "tests/pack/pack_test_support.h"
 #include "tests/render/render_test_support.h"
 #include "tests/support/golden_image.h"
+#include "tests/support/shaded_material.h"
 
 constexpr int kFrameSize = 64;
 
@@ -84,32 +85,16 @@ inline std::vector<uint8_t> shader_bytes(const char* source) {
   return bytes;
 }
 
-// Lit by one direction: the normal in world space (c4..c7 the world matrix) against the
-// light in c8, times the material's colour in c10, plus the ambient in c11.
-inline const char* const kShadedVertexShader =
-    "vs_1_1\n"
-    "dcl_position v0\n"
-    "dcl_normal v1\n"
-    "m4x4 oPos, v0, c0\n"
-    "m3x3 r0.xyz, v1, c4\n"
-    "dp3 r1.x, r0, r0\n"
-    "rsq r1.x, r1.x\n"
-    "mul r0.xyz, r0, r1.x\n"
-    "dp3 r1.x, r0, c8\n"
-    "max r1.x, r1.x, c9.x\n"
-    "mov r2, c11\n"  // one constant register per vs_1_1 instruction
-    "mad oD0, r1.xxxx, c10, r2\n";
-
 inline packwriter::MaterialDesc shaded_material(float r, float g, float b) {
   using namespace packwriter;
   MaterialDesc m;
   m.header.assign(14, word(0));
   m.header[0] = word(1);   // the vertex shader
   m.header[10] = word(1);  // stage 0 takes texture source 1
-  m.lists[MATERIAL_VERTEX_AUTO] = {{word(0), word(2)}, {word(4), word(12)}};
-  m.lists[MATERIAL_VERTEX_LITERAL] = {{word(8), reals({0.4242641f, 0.8485281f, -0.3181981f, 0})},
-                                      {word(9), reals({0, 0, 0, 0})},
-                                      {word(10), reals({r, g, b, 1})},
-                                      {word(11), reals({0.12f, 0.12f, 0.16f, 1})}};
+  for (const ShaderConstantAuto& a : kShadedVertexAutos) m.lists[MATERIAL_VERTEX_AUTO].push_back({word(a.reg), word(a.code)});
+  for (const ShaderConstantLiteral& l : shaded_vertex_literals(r, g, b)) {
+    const float* v = l.value;
+    m.lists[MATERIAL_VERTEX_LITERAL].push_back({word(l.reg), reals({v[0], v[1], v[2], v[3]})});
+  }
   return m;
 }

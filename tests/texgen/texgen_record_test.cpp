@@ -38,16 +38,7 @@ std::vector<float> texels(const Bitmap& b) { return std::vector<float>(b.pixels,
 
 }  // namespace
 
-class TexGenRecordTest : public PackTest {
- protected:
-  // A fresh project for the next pack of a table of cases.
-  void reset() {
-    pack_release_allocations();
-    ref_table_reset();
-    project_ = std::make_unique<Project>();
-    g_active_project = project_.get();
-  }
-};
+class TexGenRecordTest : public PackTest {};
 
 TEST_F(TexGenRecordTest, LayersOpsAndAlpha) {
   ProductionDesc desc;
@@ -104,7 +95,7 @@ TEST_F(TexGenRecordTest, DotsAndCellsDrawFromTheSharedGenerator) {
     if (std::string(c.name).find("none") != std::string::npos) {
       EXPECT_EQ(v, std::vector<float>(texel_count, 0));
     }
-    reset();
+    reset_project();
   }
   // No points and one point give the same image.
   std::vector<std::vector<float>> images;
@@ -113,7 +104,7 @@ TEST_F(TexGenRecordTest, DotsAndCellsDrawFromTheSharedGenerator) {
     desc.texgens = {texgen({{0, {texgen_op(TEXGEN_OP_CELLS, BLEND_ALPHA, 0xFFFFFFFF, {word(n), word(9), real(0.5f), real(1)})}}, {2, {}}}, 1)};
     load(desc);
     images.push_back(texels(project_->texgens[0].layers[0].bitmap));
-    reset();
+    reset_project();
   }
   EXPECT_EQ(images[0], images[1]);
 }
@@ -215,13 +206,8 @@ TEST_F(ProgramEdgeCases, ShapesAddCoverageInsideTheirBoundsOnly) {
 }
 
 TEST_F(TexGenRecordTest, MalformedRecipesAreRejectedNamingTheRecord) {
-  struct Case {
-    const char* name;
-    std::function<void(ProductionDesc&)> edit;
-    const char* message;
-  };
   const TexGenOpDesc solid = texgen_op(TEXGEN_OP_SOLID, BLEND_REPLACE, 0xFFFFFFFF);
-  const std::vector<Case> cases = {
+  expect_rejections({
       {"a width that is not a power of two",
        [&](ProductionDesc& s) { s.texgens = {texgen({{2, {solid}}}, 0, 48, 8)}; },
        "stream 100: texture generator 0: width 48 is not a power of two"},
@@ -299,13 +285,5 @@ TEST_F(TexGenRecordTest, MalformedRecipesAreRejectedNamingTheRecord) {
                                       {{10, {real(0), real(0), real(0), real(0), real(0)}}})}}})};
        },
        "stream 109: texture generator 0: unknown filter type 10"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ProductionDesc desc;
-    c.edit(desc);
-    const std::string message = rejection(desc);
-    EXPECT_NE(message.find(c.message), std::string::npos) << message;
-    reset();
-  }
+  });
 }

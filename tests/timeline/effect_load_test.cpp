@@ -156,11 +156,6 @@ TEST_F(PackTest, TracksFillSlotsInMaskBitOrder) {
 }
 
 TEST_F(PackTest, ListsThatPlayThemselvesAndWritesOutsideTheFloatsAreRefused) {
-  struct Case {
-    const char* name;
-    std::function<void(ProductionDesc&)> make;
-    const char* message;
-  };
   auto with_track = [](EffectDesc e, CurveDesc c) {
     e.tracks = {std::move(c)};
     return e;
@@ -170,7 +165,7 @@ TEST_F(PackTest, ListsThatPlayThemselvesAndWritesOutsideTheFloatsAreRefused) {
     return e;
   };
   const EffectDesc clear = clear_effect(0, 1);
-  const Case cases[] = {
+  expect_rejections({
       {"a list playing itself", [](ProductionDesc& s) { s.effect_lists = {{list_instance(1)}}; },
        "stream 270: effect list 1 plays itself through list-instance effects"},
       {"two lists playing each other",
@@ -204,18 +199,7 @@ TEST_F(PackTest, ListsThatPlayThemselvesAndWritesOutsideTheFloatsAreRefused) {
          s.main_timeline = {with_modulator(list_instance(0), ModulatorDesc{0x3, 1, 0.5f, 2, 1, 0})};
        },
        "stream 235: a modulator adds to byte 4 of a type 2 effect"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ProductionDesc desc;
-    c.make(desc);
-    const std::string message = rejection(desc);
-    EXPECT_NE(message.find(c.message), std::string::npos) << message;
-    pack_release_allocations();
-    ref_table_reset();
-    project_ = std::make_unique<Project>();
-    g_active_project = project_.get();
-  }
+  });
 }
 
 TEST_F(PackTest, ListsPlayingOtherListsWithoutACycleLoad) {
@@ -238,10 +222,7 @@ TEST_F(PackTest, AnEffectTakesAtMost256Children) {
   load(desc);
   EXPECT_EQ(project_->main_timeline.items[0]->child_count, 256u);
 
-  pack_release_allocations();
-  ref_table_reset();
-  project_ = std::make_unique<Project>();
-  g_active_project = project_.get();
+  reset_project();
   desc.main_timeline.push_back(clear_effect(0, 1, 1));
   EXPECT_NE(rejection(desc).find("stream 211: more than 256 children of one effect"), std::string::npos);
 }
