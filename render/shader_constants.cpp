@@ -46,30 +46,31 @@ struct WorkValues {
   Matrix4 world_view, view_projection, world_view_projection, world_inverse;
 };
 
-// The code's data written to `out`; returns its register count, 0 for nothing to upload.
-uint32_t auto_constant(uint32_t code, const RenderContext& ctx, const WorkValues& w, float* out) {
+// The code's data, auto_constant_registers(code) registers, written to `out`; false when the
+// code has nothing to upload (an absent light, an unknown code).
+bool auto_constant(uint32_t code, const RenderContext& ctx, const WorkValues& w, float* out) {
   const Light* main = ctx.main_light;
   switch (code) {
     case 0:
       put_matrix(out, w.world_view);
-      return 4;
+      return true;
     case 1:
       put_matrix(out, ctx.projection);
-      return 4;
+      return true;
     case 2:
       put_matrix(out, w.world_view_projection);
-      return 4;
+      return true;
     case 5: {
-      if (!main) return 0;
+      if (!main) return false;
       Matrix4 m;
       ctx.world.multiply(&m, main->projector_matrix());
       put_matrix(out, m);
-      return 4;
+      return true;
     }
     case 7:
-      if (!main) return 0;
+      if (!main) return false;
       put_light_head(out, *main);
-      return 1;
+      return true;
     case 9: {
       // An empty slot stands for a light of range 100.
       float inverse_square[LIGHT_SLOT_COUNT];
@@ -78,79 +79,79 @@ uint32_t auto_constant(uint32_t code, const RenderContext& ctx, const WorkValues
         inverse_square[k] = l ? 1.0f / (l->range * l->range) : 0.0001f;
       }
       put_vector(out, inverse_square[0], inverse_square[1], inverse_square[2], inverse_square[0] / 2.0f);
-      return 1;
+      return true;
     }
     case 10:
       put_vector(out, ctx.scene_value, 0.0f, 0.0f, 0.0f);
-      return 1;
+      return true;
     case 11:
       put_object_point(out, w.world_inverse, ctx.eye_position);
-      return 1;
+      return true;
     case 12:
       put_matrix(out, ctx.world);
-      return 4;
+      return true;
     case 13:
-      if (!main) return 0;
+      if (!main) return false;
       put_vector(out, main->colour);
-      return 1;
+      return true;
     case 14:
       put_vector(out, ctx.object_colour);
-      return 1;
+      return true;
     case 16:
       put_matrix(out, w.view_projection);
-      return 4;
+      return true;
     case 17:
       put_matrix(out, ctx.view);
-      return 4;
+      return true;
     case 26:
       put_vector(out, ctx.texture_coordinates);
-      return 1;
+      return true;
     case 27:
       put_vector(out, ctx.colour_constant);
-      return 1;
+      return true;
     case 28:
     case 29:
     case 30: {
       const Light* l = ctx.light_slots[code - 28];
-      if (!l) return 0;
+      if (!l) return false;
       put_light_head(out, *l);
-      return 1;
+      return true;
     }
     case 33:
     case 34:
     case 35: {
       const Light* l = ctx.light_slots[code - 33];
-      if (!l) return 0;
+      if (!l) return false;
       put_object_point(out, w.world_inverse, l->position);
-      return 1;
+      return true;
     }
     case 36:
-      if (!main) return 0;
+      if (!main) return false;
       put_object_point(out, w.world_inverse, main->position);
-      return 1;
+      return true;
     case 37: {
       // A fixed perspective: a field of view of 1 radian, aspect 1.
       Matrix4 q, m;
       q.set_perspective(1.0f, 1.0f, ctx.constant_projection_near, ctx.constant_projection_far, 1.0f);
       w.world_view.multiply(&m, q);
       put_matrix(out, m);
-      return 4;
+      return true;
     }
     case 38:
       for (uint32_t i = 0; i < AMBIENT_DIRECTION_COUNT; ++i) put_vector(out + 4 * i, ctx.ambient_colours[i]);
-      return AMBIENT_DIRECTION_COUNT;
+      return true;
     case 40: {
       Matrix4 inverse_view = ctx.view;
       inverse_view.invert();
       put_matrix(out, inverse_view);
-      return 4;
+      return true;
     }
     default:
       if (code >= 41 && code <= 48) {
         put_vector(out, ctx.shader_vectors[code - 41]);
-        return 1;
+        return true;
       }
-      return 0;
+      return false;
   }
 }
 
@@ -210,7 +211,6 @@ void Material::upload_shader_constants(RenderContext* ctx, bool pixel) {
   uint32_t auto_count = pixel ? pixel_auto_count : vertex_auto_count;
   float data[4 * AUTO_CONSTANT_MAX_REGISTERS];
   for (uint32_t i = 0; i < auto_count; ++i) {
-    uint32_t count = auto_constant(autos[i].code, *ctx, w, data);
-    if (count) upload(autos[i].reg, data, count);
+    if (auto_constant(autos[i].code, *ctx, w, data)) upload(autos[i].reg, data, auto_constant_registers(autos[i].code));
   }
 }
