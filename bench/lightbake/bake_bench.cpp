@@ -24,6 +24,7 @@
 #include "render/device_states.h"
 #include "render/material.h"
 #include "scene/geometry.h"
+#include "tests/support/windowless_present.h"
 
 namespace {
 
@@ -112,15 +113,7 @@ void build_scene(BakeScene& s, uint32_t floor_cells, uint32_t spheres) {
 }
 
 IDirect3DDevice9* make_device() {
-  D3DPRESENT_PARAMETERS pp{};
-  pp.BackBufferWidth = 640;
-  pp.BackBufferHeight = 480;
-  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-  pp.BackBufferCount = 1;
-  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  pp.Windowed = TRUE;
-  pp.EnableAutoDepthStencil = TRUE;
-  pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+  const D3DPRESENT_PARAMETERS pp = d3d9_test::present_parameters({.width = 640, .height = 480});
   IDirect3DDevice9* d = nullptr;
   if (platform::d3d9::testing::create_windowless_device(pp, &d) != D3D_OK) std::exit(1);
   return d;

@@ -12,6 +12,7 @@
 #include "platform/d3d9/test_seam.h"
 #include "render/material.h"
 #include "tests/render/cube_mesh.h"
+#include "tests/support/windowless_present.h"
 #include "tools/shader_asm/assembler.h"
 
 namespace {
@@ -44,15 +45,7 @@ struct Scene {
   Scene() {
     g_axis_y = Vector3(0, 1, 0);
     g_axis_z = Vector3(0, 0, 1);
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = 640;
-    pp.BackBufferHeight = 480;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+    const D3DPRESENT_PARAMETERS pp = d3d9_test::present_parameters({.width = 640, .height = 480});
     platform::d3d9::testing::create_windowless_device(pp, &g_device);
     cube.build();
     texture.create(16, 16, D3DFMT_A8R8G8B8, 0);

@@ -23,6 +23,7 @@
 #include "render/vertex_buffer.h"
 #include "scene/scene.h"
 #include "tests/support/shaded_material.h"
+#include "tests/support/windowless_present.h"
 #include "tools/shader_asm/assembler.h"
 
 namespace {
@@ -33,15 +34,7 @@ void create_device(UINT width, UINT height) {
   g_axis_z = Vector3(0, 0, 1);
   const char* threads = std::getenv("QV_THREADS");
   platform::testing::set_worker_threads(threads ? static_cast<unsigned>(std::atoi(threads)) : 8);
-  D3DPRESENT_PARAMETERS pp{};
-  pp.BackBufferWidth = width;
-  pp.BackBufferHeight = height;
-  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-  pp.BackBufferCount = 1;
-  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  pp.Windowed = TRUE;
-  pp.EnableAutoDepthStencil = TRUE;
-  pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+  const D3DPRESENT_PARAMETERS pp = d3d9_test::present_parameters({.width = width, .height = height});
   platform::d3d9::testing::create_windowless_device(pp, &g_device);
 }
 

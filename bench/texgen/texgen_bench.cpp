@@ -19,6 +19,7 @@
 #include "pack/project.h"
 #include "pack/ref.h"
 #include "platform/d3d9/test_seam.h"
+#include "tests/support/windowless_present.h"
 #include "texgen/texel_workers.h"
 #include "texgen/texgen.h"
 #include "tools/packwriter/pack_writer.h"
@@ -215,13 +216,7 @@ void bench_texture_set() {
 int main(int argc, char** argv) {
   const bool set_only = argc > 1 && std::string(argv[1]) == "set";
   if (!g_memory_handler.init()) return 1;
-  D3DPRESENT_PARAMETERS pp{};
-  pp.BackBufferWidth = 16;
-  pp.BackBufferHeight = 16;
-  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-  pp.BackBufferCount = 1;
-  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  pp.Windowed = TRUE;
+  const D3DPRESENT_PARAMETERS pp = d3d9_test::present_parameters({.depth = FALSE});
   if (platform::d3d9::testing::create_windowless_device(pp, &g_device) != D3D_OK) return 1;
   if (!set_only) bench_programs();
   bench_texture_set();
