@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -20,7 +21,9 @@
 #include "pack/pack_error.h"
 #include "pack/project.h"
 #include "pack/ref.h"
+#include "tests/support/windowless_present.h"
 #include "tools/packwriter/pack_writer.h"
+#include "tools/shader_asm/assembler.h"
 
 struct PackRejected : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -42,13 +45,7 @@ inline std::vector<float>& recorded_progress() {
 // Shader creation goes to a device: one windowless device serves every test.
 inline IDirect3DDevice9* test_device() {
   static IDirect3DDevice9* device = [] {
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = 16;
-    pp.BackBufferHeight = 16;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = TRUE;
+    const D3DPRESENT_PARAMETERS pp = d3d9_test::present_parameters({.depth = FALSE});
     IDirect3DDevice9* d = nullptr;
     EXPECT_EQ(platform::d3d9::testing::create_windowless_device(pp, &d), D3D_OK);
     return d;
@@ -149,8 +146,14 @@ inline packwriter::MaterialDesc plain_material() {
   return m;
 }
 
-// An assembled shader as the pack stores it.
-std::vector<uint8_t> shader_blob(const char* source);
+// An assembled shader as the pack stores it; fails the test on a syntax error.
+inline std::vector<uint8_t> shader_blob(const char* source) {
+  shader_asm::Result r = shader_asm::assemble(source);
+  EXPECT_TRUE(r.ok) << r.error;
+  std::vector<uint8_t> bytes(4 * r.tokens.size());
+  std::memcpy(bytes.data(), r.tokens.data(), bytes.size());
+  return bytes;
+}
 
 // A clear effect active over [start, end).
 inline packwriter::EffectDesc clear_effect(float start, float end, uint32_t parent = 0) {

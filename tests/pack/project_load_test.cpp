@@ -7,19 +7,10 @@
 #include "render/stored_texture.h"
 #include "render/surface.h"
 #include "timeline/effect.h"
-#include "tools/shader_asm/assembler.h"
 
 #include <platform/testing.h>
 
 using namespace packwriter;
-
-std::vector<uint8_t> shader_blob(const char* source) {
-  shader_asm::Result r = shader_asm::assemble(source);
-  EXPECT_TRUE(r.ok) << r.error;
-  std::vector<uint8_t> bytes(4 * r.tokens.size());
-  std::memcpy(bytes.data(), r.tokens.data(), bytes.size());
-  return bytes;
-}
 
 namespace {
 

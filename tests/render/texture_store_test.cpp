@@ -9,19 +9,10 @@
 #include "render/stored_texture.h"
 #include "render/surface.h"
 #include "tests/pack/pack_test_support.h"
-#include "tools/shader_asm/assembler.h"
 
 using namespace packwriter;
 
 namespace {
-
-std::vector<uint8_t> blob(const char* source) {
-  shader_asm::Result r = shader_asm::assemble(source);
-  EXPECT_TRUE(r.ok) << r.error;
-  std::vector<uint8_t> bytes(4 * r.tokens.size());
-  std::memcpy(bytes.data(), r.tokens.data(), bytes.size());
-  return bytes;
-}
 
 // The 32-bit words of level 0, as every user of a lock addresses them.
 std::vector<uint32_t> level0(Texture& t) {
@@ -112,7 +103,7 @@ TEST_F(TextureStore, BadRecordsAreRejectedNamingTheRecord) {
        "stream 285: stored texture 1 has pixels of 0 bytes"},
       {"vertex constant past the constant file",
        [](ProductionDesc& s) {
-         s.vertex_shaders = {blob("vs_1_1\ndcl_position v0\nmov oPos, v0\n")};
+         s.vertex_shaders = {shader_blob("vs_1_1\ndcl_position v0\nmov oPos, v0\n")};
          MaterialDesc m = plain_material();
          m.header[0] = word(1);
          m.lists[MATERIAL_VERTEX_AUTO] = {{word(0), word(2)}, {word(253), word(2)}};  // a matrix in 253..256
@@ -128,7 +119,7 @@ TEST_F(TextureStore, BadRecordsAreRejectedNamingTheRecord) {
        "stream 196: material 1: vertex constant register 256 (1 registers) outside the 256-register constant file"},
       {"pixel constant past a ps_1_1 constant file",
        [](ProductionDesc& s) {
-         s.pixel_shaders = {blob("ps_1_1\nmov r0, v0\n")};
+         s.pixel_shaders = {shader_blob("ps_1_1\nmov r0, v0\n")};
          MaterialDesc m = plain_material();
          m.header[1] = word(1);
          m.lists[MATERIAL_PIXEL_LITERAL] = {{word(8), reals({1, 2, 3, 4})}};
@@ -137,7 +128,7 @@ TEST_F(TextureStore, BadRecordsAreRejectedNamingTheRecord) {
        "stream 196: material 1: pixel constant register 8 (1 registers) outside the 8-register constant file"},
       {"ambient colours past a ps_2_0 constant file",
        [](ProductionDesc& s) {
-         s.pixel_shaders = {blob("ps_2_0\nmov oC0, c0\n")};
+         s.pixel_shaders = {shader_blob("ps_2_0\nmov oC0, c0\n")};
          MaterialDesc m = plain_material();
          m.header[1] = word(1);
          m.lists[MATERIAL_PIXEL_AUTO] = {{word(27), word(38)}};
@@ -165,8 +156,8 @@ TEST_F(TextureStore, BadRecordsAreRejectedNamingTheRecord) {
 
 TEST_F(TextureStore, ConstantsInsideTheShadersFilesLoad) {
   ProductionDesc desc;
-  desc.vertex_shaders = {blob("vs_1_1\ndcl_position v0\nmov oPos, v0\n")};
-  desc.pixel_shaders = {blob("ps_1_1\nmov r0, v0\n")};
+  desc.vertex_shaders = {shader_blob("vs_1_1\ndcl_position v0\nmov oPos, v0\n")};
+  desc.pixel_shaders = {shader_blob("ps_1_1\nmov r0, v0\n")};
   MaterialDesc m = plain_material();
   m.header[0] = word(1);
   m.header[1] = word(1);

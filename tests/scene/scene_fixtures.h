@@ -3,7 +3,6 @@
 
 #include <d3d9.h>
 
-#include <cstring>
 #include <vector>
 
 #include "geometry_fixtures.h"
@@ -75,14 +74,6 @@ class SceneTest : public PackTest {
 inline void expect_scene_golden(const std::vector<uint32_t>& frame, const std::string& name) {
   expect_golden_image(frame, kFrameSize, kFrameSize, std::string(QV_SOURCE_DIR) + "/tests/scene/golden/" + name + ".png",
                       std::string(QV_BINARY_DIR) + "/scene_failure_" + name + ".png");
-}
-
-// The pack's form of an assembled shader.
-inline std::vector<uint8_t> shader_bytes(const char* source) {
-  std::vector<uint32_t> tokens = render_test::assemble(source);
-  std::vector<uint8_t> bytes(4 * tokens.size());
-  std::memcpy(bytes.data(), tokens.data(), bytes.size());
-  return bytes;
 }
 
 inline packwriter::MaterialDesc shaded_material(float r, float g, float b) {

@@ -63,7 +63,7 @@ SceneDesc hierarchy(uint32_t environment_index, uint32_t base) {
 
 ProductionDesc hierarchy_production() {
   ProductionDesc desc;
-  desc.vertex_shaders = {shader_bytes(kShadedVertexShader)};
+  desc.vertex_shaders = {shader_blob(kShadedVertexShader)};
   desc.materials = {shaded_material(1, 0.55f, 0.2f), shaded_material(0.25f, 0.7f, 1)};
   desc.surfaces = {{word(0), word(0), word(0), word(1), word(0)}, {word(0), word(0), word(0), word(2), word(0)}};
   desc.environments = {environment(0), environment(1)};

@@ -37,7 +37,7 @@ EffectDesc scene_effect(std::initializer_list<float> position, std::initializer_
 
 TEST_F(SceneTest, ScenesDrawWhereTheirEffectsPlaceThemGolden) {
   ProductionDesc desc;
-  desc.vertex_shaders = {shader_bytes(kShadedVertexShader)};
+  desc.vertex_shaders = {shader_blob(kShadedVertexShader)};
   desc.materials = {shaded_material(1, 0.55f, 0.2f)};
   desc.surfaces = {{word(0), word(0), word(0), word(1), word(0)}};
   desc.environments = {{word(0), word(0), word(16), real(2), reals({0, 0, 0}), real(1), real(1), word(1), word(1),
