@@ -12,27 +12,13 @@
 #include "platform/d3d9/test_seam.h"
 #include "render/material.h"
 #include "tests/render/cube_mesh.h"
+#include "tests/render/lit_shader.h"
 #include "tests/support/windowless_present.h"
 #include "tools/shader_asm/assembler.h"
 
 namespace {
 
 constexpr int DRAWS_PER_FRAME = 10000;
-
-const char* const kShader = R"(vs_1_1
-dcl_position v0
-dcl_normal v1
-dcl_texcoord0 v3
-m4x4 oPos, v0, c0
-sub r0, c4, v0
-dp3 r1.x, r0, r0
-rsq r1.x, r1.x
-mul r0, r0, r1.x
-dp3 r2.x, v1, r0
-max r2.x, r2.x, c8.x
-mul oD0, r2.x, c5
-mad oT0.xy, v3, c6.xy, c6.zw
-)";
 
 struct Scene {
   render_test::CubeMesh cube;
@@ -50,16 +36,10 @@ struct Scene {
     cube.build();
     texture.create(16, 16, D3DFMT_A8R8G8B8, 0);
     cube.mesh.textures[0] = &texture;
-    shader_asm::Result r = shader_asm::assemble(kShader);
+    shader_asm::Result r = shader_asm::assemble(render_test::kLitShader);
     create_vertex_shader(&shader, r.tokens.data());
     shaded.vertex_shader = Ref<IDirect3DVertexShader9*>(&shader);
-    shaded.vertex_auto[0] = {0, 2};
-    shaded.vertex_auto[1] = {4, 36};
-    shaded.vertex_auto[2] = {5, 13};
-    shaded.vertex_auto[3] = {6, 26};
-    shaded.vertex_auto_count = 4;
-    shaded.vertex_literal[0] = {8, {0.25f, 0, 0, 0}};
-    shaded.vertex_literal_count = 1;
+    render_test::set_lit_shader_constants(shaded);
     for (Material* m : {&shaded, &fixed}) {
       m->source_index[0] = 1;
       m->render_states[0] = {D3DRS_ZENABLE, D3DZB_TRUE};
