@@ -7,23 +7,13 @@
 #include <cmath>
 
 #include "services/memory_handler.h"
-#include "lightbake/contrast.h"
 #include "lightbake/light_baker.h"
 #include "scene/geometry.h"
 #include "tests/lightbake/bake_fixture.h"
 
 using bake_test::BakeTest;
+using bake_test::credited;
 using bake_test::floor_face;
-
-namespace {
-
-float credited(int n) {
-  Vector4 c(float(n) * 0.0625f, 0, 0, 0);
-  apply_contrast(&c, 1.0f, 0.4f);
-  return c.x;
-}
-
-}  // namespace
 
 TEST(SkyTexel, IndexStaysInsideTheImage) {
   struct Case {

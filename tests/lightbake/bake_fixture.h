@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/window_handler.h"
+#include "lightbake/contrast.h"
 #include "lightbake/light_baker.h"
 #include "math/constant_vectors.h"
 #include "render/camera.h"
@@ -174,5 +175,12 @@ class BakeTest : public ::testing::Test {
   uint32_t instance_count_ = 0;
   LightGrid grid_{};
 };
+
+// A light of n directions of weight 1/16 after the contrast step of 1.
+inline float credited(int n) {
+  Vector4 c(float(n) * 0.0625f, 0, 0, 0);
+  apply_contrast(&c, 1.0f, 0.4f);
+  return c.x;
+}
 
 }  // namespace bake_test

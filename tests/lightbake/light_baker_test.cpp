@@ -9,6 +9,7 @@
 #include "tests/lightbake/bake_fixture.h"
 
 using bake_test::BakeTest;
+using bake_test::credited;
 using bake_test::expect_baked_frame;
 using bake_test::floor_face;
 using bake_test::make_sky;
@@ -17,13 +18,6 @@ namespace {
 
 // Box faces of the unit-cube fixture, two per side.
 enum BoxSide { kMinusZ = 0, kPlusZ = 2, kMinusX = 4, kPlusX = 6, kMinusY = 8, kPlusY = 10 };
-
-// A light of n directions of weight 1/16 after the contrast step of 1.
-float credited(int n) {
-  Vector4 c(float(n) * 0.0625f, 0, 0, 0);
-  apply_contrast(&c, 1.0f, 0.4f);
-  return c.x;
-}
 
 }  // namespace
 
