@@ -22,6 +22,7 @@
 #include "pack/project.h"
 #include "pack/ref.h"
 #include "tests/support/windowless_present.h"
+#include "timeline/effect_factory.h"
 #include "tools/packwriter/pack_writer.h"
 #include "tools/shader_asm/assembler.h"
 
@@ -153,6 +154,22 @@ inline std::vector<uint8_t> shader_blob(const char* source) {
   std::vector<uint8_t> bytes(4 * r.tokens.size());
   std::memcpy(bytes.data(), r.tokens.data(), bytes.size());
   return bytes;
+}
+
+// A pack whose main timeline is one viewport effect with this track mask and count; its
+// tracks are for the caller to write.
+inline packwriter::PackWriter one_viewport_effect(uint32_t track_mask, uint32_t track_count) {
+  using namespace packwriter;
+  PackWriter w;
+  w.record(PROJECT_HEADER_FIELDS, std::vector<Value>(13, word(0)));
+  w.put_u32(209, 1);
+  w.put_u16(210, 8);
+  const EffectTypeInfo* info = effect_type_info(8);
+  const Value viewport[] = {real(0), real(0), real(1), real(1)};
+  w.record(FieldDescriptor{info->types, info->streams, info->field_count}, viewport);
+  const Value header[] = {word(0), real(0), real(1), word(track_mask), word(0), word(track_count), word(0)};
+  w.record(EFFECT_HEADER_FIELDS, header);
+  return w;
 }
 
 // A clear effect active over [start, end).

@@ -145,16 +145,8 @@ TEST_F(PackTest, UnknownEffectTypeAndTrackCountMismatchAreRejected) {
 
   // A mask of two tracks with a stored count of one.
   reset_project();
-  PackWriter m;
-  m.record(PROJECT_HEADER_FIELDS, std::vector<Value>(13, word(0)));
-  m.put_u32(209, 1);
-  m.put_u16(210, 8);
-  const EffectTypeInfo* info = effect_type_info(8);
-  const Value viewport[] = {real(0), real(0), real(1), real(1)};
-  m.record(FieldDescriptor{info->types, info->streams, info->field_count}, viewport);
-  const Value header[] = {word(0), real(0), real(1), word(3), word(0), word(1), word(0)};
-  m.record(EFFECT_HEADER_FIELDS, header);
-  EXPECT_NE(rejection(m.finish()).find("stream 217: track count 1 differs from the 2 tracks of its mask"),
+  EXPECT_NE(rejection(one_viewport_effect(0x3, 1).finish())
+                .find("stream 217: track count 1 differs from the 2 tracks of its mask"),
             std::string::npos);
 }
 

@@ -60,21 +60,6 @@ CurveDesc constant_track(uint32_t offset, std::vector<float> values) {
   return c;
 }
 
-// A pack whose main timeline is one viewport effect with this track mask and count; its
-// tracks are for the caller to write.
-PackWriter one_viewport_effect(uint32_t track_mask, uint32_t track_count) {
-  PackWriter w;
-  w.record(PROJECT_HEADER_FIELDS, std::vector<Value>(13, word(0)));
-  w.put_u32(209, 1);
-  w.put_u16(210, 8);
-  const EffectTypeInfo* info = effect_type_info(8);
-  const Value viewport[] = {real(0), real(0), real(1), real(1)};
-  w.record(FieldDescriptor{info->types, info->streams, info->field_count}, viewport);
-  const Value header[] = {word(0), real(0), real(1), word(track_mask), word(0), word(track_count), word(0)};
-  w.record(EFFECT_HEADER_FIELDS, header);
-  return w;
-}
-
 }  // namespace
 
 // Blocks of all fifteen types in one list: shared streams hand out their values in load
