@@ -4,34 +4,20 @@
 #include <gtest/gtest.h>
 
 #include "app/window_handler.h"
-#include "platform/d3d9/test_seam.h"
-#include "tests/platform/d3d9/d3d9_test_util.h"
+#include "tests/render/render_test_support.h"
 
 namespace {
 
-class DeviceStates : public ::testing::Test {
+class DeviceStates : public render_test::DeviceTest {
  protected:
-  void SetUp() override {
-    D3DPRESENT_PARAMETERS pp = d3d9_test::present_parameters(d3d9_test::DeviceOptions());
-    ASSERT_EQ(platform::d3d9::testing::create_windowless_device(pp, &g_device), D3D_OK);
-    for (auto& entry : g_texture_cache) entry = nullptr;
-  }
   void TearDown() override {
     for (IDirect3DTexture9* t : textures_) t->Release();
-    for (auto& entry : g_texture_cache) entry = nullptr;
-    g_device->Release();
-    g_device = nullptr;
+    DeviceTest::TearDown();
   }
   IDirect3DTexture9* texture() {
     IDirect3DTexture9* t = nullptr;
     EXPECT_EQ(g_device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
     textures_.push_back(t);
-    return t;
-  }
-  IDirect3DBaseTexture9* bound(DWORD stage) {
-    IDirect3DBaseTexture9* t = nullptr;
-    g_device->GetTexture(stage, &t);
-    if (t) t->Release();
     return t;
   }
   std::vector<IDirect3DTexture9*> textures_;
@@ -41,20 +27,20 @@ TEST_F(DeviceStates, TextureCacheSkipsTheSameTextureButNeverNull) {
   IDirect3DTexture9* a = texture();
   IDirect3DTexture9* b = texture();
   set_texture_cached(0, a);
-  EXPECT_EQ(bound(0), a);
+  EXPECT_EQ(bound_texture(0), a);
   g_device->SetTexture(0, b);  // a bind that bypasses the cache
   set_texture_cached(0, a);    // the cache still holds a: nothing is set
-  EXPECT_EQ(bound(0), b);
+  EXPECT_EQ(bound_texture(0), b);
   EXPECT_EQ(g_texture_cache[0], a);
 
   g_device->SetTexture(1, b);
   set_texture_cached(1, nullptr);  // none goes through even when the cache holds none
-  EXPECT_EQ(bound(1), nullptr);
+  EXPECT_EQ(bound_texture(1), nullptr);
   set_texture_cached(0, nullptr);
-  EXPECT_EQ(bound(0), nullptr);
+  EXPECT_EQ(bound_texture(0), nullptr);
   EXPECT_EQ(g_texture_cache[0], nullptr);
   set_texture_cached(0, a);  // after none, the same texture is set again
-  EXPECT_EQ(bound(0), a);
+  EXPECT_EQ(bound_texture(0), a);
 }
 
 TEST_F(DeviceStates, ResetTransformsSetsIdentity) {
