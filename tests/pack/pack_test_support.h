@@ -103,18 +103,18 @@ class PackTest : public ::testing::Test {
   std::string rejection(const packwriter::ProductionDesc& desc) { return rejection(packwriter::write_production(desc)); }
 
   // A fresh project for the next pack of a table of cases.
-  void reset_project() {
+  virtual void reset_project() {
     pack_release_allocations();
     ref_table_reset();
     project_ = std::make_unique<Project>();
     g_active_project = project_.get();
   }
 
-  // Each case's edit of an empty production is refused with its message.
-  void expect_rejections(const std::vector<RejectedProduction>& cases) {
+  // Each case's edit of `start` is refused with its message.
+  void expect_rejections(const std::vector<RejectedProduction>& cases, const packwriter::ProductionDesc& start = {}) {
     for (const RejectedProduction& c : cases) {
       SCOPED_TRACE(c.name);
-      packwriter::ProductionDesc desc;
+      packwriter::ProductionDesc desc = start;
       c.edit(desc);
       const std::string message = rejection(desc);
       EXPECT_NE(message.find(c.message), std::string::npos) << message;

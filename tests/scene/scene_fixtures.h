@@ -38,6 +38,11 @@ class SceneTest : public PackTest {
     PackTest::TearDown();
     device_->Release();
   }
+  // The next pack of a table of cases loads on a fresh device too.
+  void reset_project() override {
+    TearDown();
+    SetUp();
+  }
 
   // One frame of `scene` seen from a camera above and in front of the origin.
   std::vector<uint32_t> draw(Scene& scene) {

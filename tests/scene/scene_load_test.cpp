@@ -254,15 +254,10 @@ MeshDesc empty_mesh(uint32_t owner) {
 // Faults that would loop without end or write past a fixed array end the load with a
 // message naming the record.
 TEST_F(SceneTest, MalformedHierarchiesAreRejected) {
-  struct Case {
-    const char* name;
-    std::function<void(ProductionDesc&)> edit;
-    const char* message;
-  };
   auto objects = [](uint32_t count, uint32_t parent) {
     return std::vector<std::vector<Value>>(count, object(parent, 0, {0, 0, 0}));
   };
-  const std::vector<Case> cases = {
+  const std::vector<RejectedProduction> cases = {
       {"own parent", [](ProductionDesc& s) { s.scenes[0].objects[0] = object(1, 0, {0, 0, 0}); },
        "stream 0: scene 0, object 0: its parents and references lead back to itself"},
       {"reference to its parent",
@@ -310,14 +305,7 @@ TEST_F(SceneTest, MalformedHierarchiesAreRejected) {
       {"environment", [](ProductionDesc& s) { s.scenes[1].environment = 2; }, "stream 87"},
       {"surface", [](ProductionDesc& s) { s.scenes[0].meshes[1].submeshes = {submesh(3)}; }, "stream 72"},
   };
-  for (const Case& c : cases) {
-    ProductionDesc desc = hierarchy_production();
-    c.edit(desc);
-    const std::string message = rejection(desc);
-    EXPECT_NE(message.find(c.message), std::string::npos) << c.name << ": " << message;
-    TearDown();
-    SetUp();
-  }
+  expect_rejections(cases, hierarchy_production());
 }
 
 }  // namespace
