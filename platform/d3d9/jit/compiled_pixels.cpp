@@ -286,14 +286,14 @@ class Emitter : public Xbyak::CodeGenerator {
         }
       }
     }
-    for (int c = 0; c < 4; ++c) {
-      if (!(st.mask & (1u << c))) continue;
-      vmovaps(ymm1, ymm0);
-      store(st, c, ymm1);
-    }
+    for (int c = 1; c < 4; ++c)
+      if (st.mask & (1u << c)) vmovaps(Ymm(c), ymm0);
+    for (int c = 0; c < 4; ++c)
+      if (st.mask & (1u << c)) store(st, c, Ymm(c));
   }
 
-  void sample(const Step& st) {
+  // True where the result's written components are left in ymm0-3 as stored.
+  bool sample(const Step& st) {
     const StageRead* read = reads_ ? &reads_->stage[st.stage] : nullptr;
     if (read && read->kind == StageRead::kNoSampler) {
       for (int c = 0; c < 4; ++c) {
@@ -302,11 +302,11 @@ class Emitter : public Xbyak::CodeGenerator {
         else vxorps(ymm0, ymm0, ymm0);
         store(st, c, ymm0);
       }
-      return;
+      return false;
     }
     if (read && read->kind == StageRead::kInline && st.sample_mode != shader::SampleMode::Bias) {
       sample_level(st, *read);
-      return;
+      return true;
     }
     const Operand& a = st.src[0];
     if (st.coord_in_place) {
@@ -322,6 +322,7 @@ class Emitter : public Xbyak::CodeGenerator {
     mov(rcx, rsp);
     mov(rax, reinterpret_cast<size_t>(&sample_call));
     call(rax);
+    return false;
   }
 
   // --- One level read inline: the device sampler's point and bilinear reads (texel_fetch.h),
@@ -441,8 +442,8 @@ class Emitter : public Xbyak::CodeGenerator {
       fetch(ymm10, read.alpha_one);
       for (int c = 0; c < 4; ++c) {
         if (!(st.mask & (1u << c))) continue;
-        channel(ymm0, ymm10, c);
-        store(st, c, ymm0);
+        channel(Ymm(c), ymm10, c);
+        store(st, c, Ymm(c));
       }
       return;
     }
@@ -454,31 +455,38 @@ class Emitter : public Xbyak::CodeGenerator {
     for (int i = 10; i < 14; ++i) fetch(Ymm(i), read.alpha_one);
     for (int c = 0; c < 4; ++c) {
       if (!(st.mask & (1u << c))) continue;
-      channel(ymm0, ymm10, c);
-      channel(ymm1, ymm11, c);
-      channel(ymm2, ymm12, c);
-      channel(ymm3, ymm13, c);
-      vsubps(ymm1, ymm1, ymm0);  // top = t00 + (t10 - t00) * wx
-      vmulps(ymm1, ymm1, ymm6);
-      vaddps(ymm0, ymm0, ymm1);
-      vsubps(ymm3, ymm3, ymm2);  // bottom = t01 + (t11 - t01) * wx
-      vmulps(ymm3, ymm3, ymm6);
-      vaddps(ymm2, ymm2, ymm3);
-      vsubps(ymm2, ymm2, ymm0);  // top + (bottom - top) * wy
-      vmulps(ymm2, ymm2, ymm7);
-      vaddps(ymm0, ymm0, ymm2);
-      store(st, c, ymm0);
+      channel(ymm8, ymm10, c);
+      channel(ymm9, ymm11, c);
+      channel(ymm14, ymm12, c);
+      channel(ymm15, ymm13, c);
+      vsubps(ymm9, ymm9, ymm8);  // top = t00 + (t10 - t00) * wx
+      vmulps(ymm9, ymm9, ymm6);
+      vaddps(ymm8, ymm8, ymm9);
+      vsubps(ymm15, ymm15, ymm14);  // bottom = t01 + (t11 - t01) * wx
+      vmulps(ymm15, ymm15, ymm6);
+      vaddps(ymm14, ymm14, ymm15);
+      vsubps(ymm14, ymm14, ymm8);  // top + (bottom - top) * wy
+      vmulps(ymm14, ymm14, ymm7);
+      vaddps(Ymm(c), ymm8, ymm14);
+      store(st, c, Ymm(c));
     }
   }
 
+  // Steps other than the component-wise ones are emitted untracked; those that leave their
+  // result in ymm0-3 say so afterwards.
   void step(const Step& st) {
+    bool left_in_registers = false;
     switch (st.kind) {
       case StepKind::Dp3: case StepKind::Dp4: case StepKind::Dp2add: case StepKind::Rcp: case StepKind::Rsq:
         untracked([&] { replicated(st); });
+        left_in_registers = true;
         break;
-      case StepKind::Sample: untracked([&] { sample(st); }); break;
+      case StepKind::Sample: untracked([&] { left_in_registers = sample(st); }); break;
       default: componentwise(st); break;
     }
+    if (left_in_registers)
+      for (int c = 0; c < 4; ++c)
+        if (st.mask & (1u << c)) holds_[size_t(c)] = st.dst + c * shader::kLanes;
   }
   template <class Emit>
   void untracked(Emit&& emit) {
