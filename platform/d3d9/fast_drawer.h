@@ -64,10 +64,10 @@ QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color
   // Attributes: the diffuse colour and stage 0's coordinates.
   float vals[3][4];
   AttributeGroup diffuse, coord;
-  for (int i = 0; i < 3; ++i) std::memcpy(vals[i], sv[i]->v->diffuse, 16);
+  for (int i = 0; i < 3; ++i) std::memcpy(vals[i], sv[i]->diffuse, 16);
   make_group(diffuse, vals, 4, p.flat_vertex, 0, ts.vertex_iw, ts.planes);
   if (Tex != kNoTexture) {
-    for (int i = 0; i < 3; ++i) std::memcpy(vals[i], sv[i]->v->tex[0], 16);
+    for (int i = 0; i < 3; ++i) std::memcpy(vals[i], sv[i]->tex0, 16);
     make_group(coord, vals, 2, -1, s.wrap[0], ts.vertex_iw, ts.planes);
   }
   const bool perspective = !diffuse.constant || (Tex != kNoTexture && !coord.constant);

@@ -20,12 +20,17 @@ namespace platform::d3d9 {
 
 class Lifetime;
 
-// A vertex after projection: fixed-point screen position plus what is interpolated.
+// A vertex after projection: fixed-point screen position plus what is interpolated. The
+// specialised drawers read the diffuse colour and stage 0's coordinates from copies kept
+// here, so that a triangle's vertices lie in two or three cache lines instead of spread
+// over the much larger clip vertices (tiles visit a draw's vertices out of order).
 struct ScreenVertex {
   int32_t X, Y;  // 1/256 pixel
   float z;       // depth 0..1 before bias
   float iw;      // 1 / clip w
   const ClipVertex* v;
+  float diffuse[4];  // v->diffuse
+  float tex0[4];     // v->tex[0]
 };
 
 enum class PrimKind : uint8_t { Triangle, Line, Point, Clear };
@@ -83,7 +88,8 @@ class WorkerPool {
   std::function<void(unsigned)> job_;
   unsigned count_ = 0;
   std::atomic<unsigned> next_{0};
-  unsigned busy_ = 0;
+  unsigned completed_ = 0;  // indices of the current run done
+  unsigned active_ = 0;     // workers inside a run's loop
   uint64_t generation_ = 0;
   bool stop_ = false;
 };
@@ -119,6 +125,9 @@ class Renderer {
   unsigned threads() const { return pool_.threads(); }
   // Calls job(i) for every i in 0 .. count - 1 on the workers; nothing may be queued.
   void run_parallel(unsigned count, std::function<void(unsigned)> job) { pool_.run(count, std::move(job)); }
+  // The same while a draw is being recorded (its front end split over the workers): the
+  // batch in flight is drawn first, so that the workers are free.
+  void run_for_draw(unsigned count, std::function<void(unsigned)> job);
 
  private:
   struct BinEntry {
@@ -142,6 +151,14 @@ class Renderer {
   // Makes a drawn (or never submitted) batch ready for recording again.
   static void recycle(Batch& batch);
   void bin(uint32_t record, uint32_t prim, int x0, int y0, int x1, int y1);
+  // Bins a large draw's primitives on the workers: their tile ranges in chunks, then every
+  // tile row by one worker, taking the primitives in order (the same bins as bin()).
+  void bin_in_parallel(uint32_t record, const DrawRecord& r);
+  struct TileBox {
+    uint32_t tx0, ty0, tx1, ty1;  // tiles inclusive; tx0 > tx1 when the primitive is not binned
+  };
+  std::vector<TileBox> tile_boxes_;       // bin_in_parallel scratch
+  std::vector<size_t> row_entries_;       // bin_in_parallel scratch: entries added per tile row
   DrawRecord& next_record();
   // Starts drawing the recording batch on the workers (after the one in flight) and
   // switches recording to the other batch.

@@ -109,6 +109,17 @@ inline constexpr PathRun kPathRuns[] = {{PathMode::Specialised, 1, "one_thread"}
                                         {PathMode::Specialised, 4, "four_threads"},
                                         {PathMode::Baseline, 3, "baseline"}};
 
+// A left-handed perspective projection of a square view, 90 degrees wide, with depth 0 at
+// the near plane and 1 at the far one.
+inline D3DMATRIX perspective(float near_z, float far_z) {
+  D3DMATRIX m{};
+  m._11 = m._22 = 1;
+  m._33 = far_z / (far_z - near_z);
+  m._34 = 1;
+  m._43 = -near_z * far_z / (far_z - near_z);
+  return m;
+}
+
 inline float as_float(DWORD d) {
   float f;
   std::memcpy(&f, &d, 4);

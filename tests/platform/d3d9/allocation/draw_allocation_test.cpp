@@ -112,12 +112,7 @@ TEST_P(DrawAllocation, SteadyStateFramesAllocateNothing) {
   Buffers b;
   make_buffers(d.get(), b);
   D3DMATRIX view = translation(0, 0, 1.0f);
-  D3DMATRIX projection{};
-  // Perspective with the near plane at 0.5 and the far plane at 10.
-  projection._11 = projection._22 = 1;
-  projection._33 = 10.0f / 9.5f;
-  projection._34 = 1;
-  projection._43 = -0.5f * 10.0f / 9.5f;
+  D3DMATRIX projection = d3d9_test::perspective(0.5f, 10.0f);
   d->SetTransform(D3DTS_VIEW, &view);
   d->SetTransform(D3DTS_PROJECTION, &projection);
   for (int i = 0; i < 12; ++i) frame(d.get(), b);
