@@ -173,7 +173,7 @@ class Emitter : public Xbyak::CodeGenerator {
 
   // Component c of a result into the destination: times the scale, clamped as asked.
   void store(const Step& st, int c, const Ymm& y) {
-    vmulps(y, y, lanes_of(st.scale));
+    if (st.scale != 1.0f) vmulps(y, y, lanes_of(st.scale));
     if (st.write != shader::WriteMode::Scale) {
       const bool ps1 = st.write == shader::WriteMode::ClampPs1;
       vmaxps(y, y, lanes_of(ps1 ? -8.0f : 0.0f));
@@ -518,7 +518,6 @@ class Emitter : public Xbyak::CodeGenerator {
     for (int c = 0; c < 4; ++c) {
       const Ymm y(c);
       load_local((result * kRegisterBytes + c * kComponentBytes) / 4, y);
-      vmulps(y, y, lanes_of(1.0f));
       vmaxps(y, y, lanes_of(0.0f));
       vminps(y, y, lanes_of(1.0f));
       vmovups(ptr[r13 + out + c * kComponentBytes], y);

@@ -1,6 +1,8 @@
 // Pixel programs as machine code: the run form of a program translated once into an x86-64
 // AVX2 routine that does what the interpreter's run_steps does, in the same IEEE operations
-// and order, so its results are the interpreter's bit for bit. Texture reads are made by
+// and order, so its results are the interpreter's bit for bit. It leaves out multiplications
+// by one: they change nothing but a signalling NaN's quiet bit, which no output keeps (each
+// output is clamped, and NaN clamps to the lower bound). Texture reads are made by
 // the routine's own code where its key of texture reads says so, else by the interpreter's
 // own sample step.
 #pragma once

@@ -22,9 +22,12 @@ namespace jit = platform::d3d9::jit;
 
 constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
+// Routines leave out the interpreter's multiplications by one, which quiet a signalling NaN:
+// every output still comes out the same (each is clamped, and NaN clamps to the lower bound).
+const float kSignalling = std::numeric_limits<float>::signaling_NaN();
 
 const float kValues[] = {0.5f, -0.75f, 1.5f, 0.0f, -0.0f, 3.0f, 0.25f, 1e-30f, -9.5f, 0.125f, 1.0f,
-                         kNan, -2.0f, 0.875f, 12.0f, kInf, 0.0625f, -kInf, 0.4f, 0.6f, 1e30f, -1.0f};
+                         kNan, -2.0f, 0.875f, 12.0f, kInf, 0.0625f, -kInf, 0.4f, 0.6f, 1e30f, -1.0f, kSignalling};
 constexpr int kValueCount = int(sizeof kValues / sizeof kValues[0]);
 
 bool have_avx2() { return __builtin_cpu_supports("avx2"); }
