@@ -70,7 +70,21 @@ QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color
     for (int i = 0; i < 3; ++i) std::memcpy(vals[i], sv[i]->tex0, 16);
     make_group(coord, vals, 2, -1, s.wrap[0], ts.vertex_iw, ts.planes);
   }
-  const bool perspective = !diffuse.constant || (Tex != kNoTexture && !coord.constant);
+  // Fog, one sample per pixel: the vertex fog factor interpolated as the general path does,
+  // or the table's factor from the centre depth or from w.
+  const bool fog = !Multi && s.fog;
+  const bool vertex_fog = fog && s.fog_table == D3DFOG_NONE;
+  AttributeGroup fog_group{};
+  if (vertex_fog) {
+    for (int i = 0; i < 3; ++i) {
+      vals[i][0] = sv[i]->v->fog;
+      vals[i][1] = vals[i][2] = vals[i][3] = 0;
+    }
+    make_group(fog_group, vals, 1, -1, 0, ts.vertex_iw, ts.planes);
+  }
+  const bool fog_reads_w = vertex_fog ? !fog_group.constant : fog && s.fog_use_w;
+  const Plane8 fog8 = plane8(fog_group.plane[0]);
+  const bool perspective = !diffuse.constant || (Tex != kNoTexture && !coord.constant) || fog_reads_w;
   // 1/w constant over the triangle: iw + 0 * dx + 0 * dy is iw itself unless iw is -0.
   const bool w_constant = ts.iw.fx == 0.0f && ts.iw.fy == 0.0f && ts.iw.f0 != 0.0f;
   const v8f w_value = splat(1.0f / ts.iw.f0);
@@ -142,6 +156,16 @@ QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color
     for (int c = 0; c < 3; ++c) src[c] = sat8(stage_value(color_result, dif, tex, c));
     v8f alpha = alpha_disabled ? dif[3] : sat8(stage_value(alpha_result, dif, tex, 3));
     src[3] = sat8(alpha);
+    if (fog) {
+      float d[kLanes], f[kLanes];
+      if (vertex_fog)
+        store8(d, fog_group.constant ? splat(fog_group.value[0]) : eval8(fog8, vdx, vdy) * vw);
+      else
+        store8(d, s.fog_use_w ? vw : eval8(z8, vdx, vdy) + dz_x + dz_y);
+      for (int l = 0; l < kLanes; ++l) f[l] = vertex_fog ? std::min(1.0f, std::max(0.0f, d[l])) : fog_factor(s, d[l]);
+      const v8f vf = load8(f);
+      for (int c = 0; c < 3; ++c) src[c] = sat8(vf * src[c] + (splat(1.0f) - vf) * splat(s.fog_color[c]));
+    }
     return alpha;
   };
 

@@ -32,6 +32,8 @@ uint8_t stencil_op(uint8_t op, uint8_t value, uint8_t ref) {
   }
 }
 
+}  // namespace
+
 float fog_factor(const DrawState& s, float d) {
   float f;
   switch (s.fog_table) {
@@ -51,6 +53,8 @@ float fog_factor(const DrawState& s, float d) {
   }
   return std::min(1.0f, std::max(0.0f, f));
 }
+
+namespace {
 
 // A compare function over all lanes, as a lane mask.
 QV_LANE_INLINE uint32_t compare_lanes(uint8_t func, const uint32_t* a, const uint32_t* b) {

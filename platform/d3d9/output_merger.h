@@ -14,6 +14,9 @@ class Surface;
 float srgb_from_linear(float x);
 D3DCOLOR srgb_encoded(D3DCOLOR color);
 
+// The table fog factor (the state's D3DRS_FOGTABLEMODE) at distance d, in 0..1.
+float fog_factor(const DrawState& state, float d);
+
 class MergeContext {
  public:
   MergeContext(const DrawState& state, Surface* color, Surface* depth, bool ccw);

@@ -40,10 +40,12 @@ bool cpu_has_avx2() {
 TrianglePath select_pixel_path(const DrawState& s) {
   if (g_force_general.load(std::memory_order_relaxed)) return nullptr;
   if (!s.one_simple_stage || s.pixel_program || s.pixel_stage != &FixedPixelStage::instance()) return nullptr;
-  if (s.fog || s.stencil || s.srgb_write || s.write_mask == 0 || s.may_discard || s.writes_depth) return nullptr;
+  if (s.stencil || s.srgb_write || s.write_mask == 0 || s.may_discard || s.writes_depth) return nullptr;
   if (!s.color || s.color->samples < 1 || s.color->samples > unsigned(kMaxSamples)) return nullptr;
   if (s.depth_test && (!s.depth || s.depth->samples < 1)) return nullptr;
   const bool multi = s.color->samples != 1 || (s.depth_test && s.depth->samples != 1);
+  // The drawers fog one sample per pixel only.
+  if (s.fog && multi) return nullptr;
 
   const StageSetup& g = s.stage[0];
   bool reads_texture = g.color_arg[1] == D3DTA_TEXTURE || g.color_arg[2] == D3DTA_TEXTURE;

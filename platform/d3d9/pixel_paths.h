@@ -1,7 +1,7 @@
 // Triangle drawers specialised for the common fixed-function states: one simple texture
 // stage, point or bilinear filtering with or without mip levels, any blend (the usual
 // transparency and additive blends without a switch per channel), depth test or none, alpha
-// test or none, one to four samples, no fog or stencil. Each keeps a block's lanes in registers from interpolation to
+// test or none, one to four samples, fog (vertex or table) on one sample, no stencil. Each keeps a block's lanes in registers from interpolation to
 // the write and gives the same pixels as the general path. Every drawer is built for the
 // baseline and for AVX2; the copy is picked per draw state.
 #pragma once

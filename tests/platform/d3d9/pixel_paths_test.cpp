@@ -3,6 +3,7 @@
 // the baseline copy) and on several thread counts, must give the same colours and depths.
 // States just outside what a drawer handles must take the general path.
 #include <functional>
+#include <set>
 #include <string>
 
 #include "d3d9_test_util.h"
@@ -282,12 +283,42 @@ TEST(PixelPaths, SpecialisedDrawersMatchTheGeneralPath) {
       {"four_samples_blend_invsrccolor", true,
        [](D d, T) { set(d, D3DRS_SRCBLEND, D3DBLEND_INVDESTCOLOR), set(d, D3DRS_DESTBLEND, D3DBLEND_INVSRCCOLOR); },
        options(D3DFMT_A8R8G8B8, D3DMULTISAMPLE_4_SAMPLES)},
-      // Just outside: the general path.
-      {"fog", false,
+      {"fog", true,
        [](D d, T) {
          set(d, D3DRS_FOGENABLE, TRUE), set(d, D3DRS_FOGTABLEMODE, D3DFOG_LINEAR), set(d, D3DRS_FOGCOLOR, 0xFF40C020);
          set(d, D3DRS_FOGSTART, float_bits(0.2f)), set(d, D3DRS_FOGEND, float_bits(0.8f));
        }},
+      {"fog_exp_from_w_no_blend_mipmapped", true,
+       [](D d, T t) {
+         // A projection with a w column: table fog reads w.
+         D3DMATRIX p{};
+         p._11 = p._22 = p._33 = p._34 = 1;
+         d->SetTransform(D3DTS_PROJECTION, &p);
+         set(d, D3DRS_FOGENABLE, TRUE), set(d, D3DRS_FOGTABLEMODE, D3DFOG_EXP), set(d, D3DRS_FOGCOLOR, 0xFFC02080);
+         set(d, D3DRS_FOGDENSITY, float_bits(0.7f)), set(d, D3DRS_ALPHABLENDENABLE, FALSE);
+         d->SetTexture(0, t.mips), sampler(d, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+       }},
+      {"fog_exp2_alpha_test_no_depth", true,
+       [](D d, T) {
+         set(d, D3DRS_FOGENABLE, TRUE), set(d, D3DRS_FOGTABLEMODE, D3DFOG_EXP2), set(d, D3DRS_FOGCOLOR, 0xFF2040FF);
+         set(d, D3DRS_FOGDENSITY, float_bits(1.9f)), set(d, D3DRS_ZENABLE, FALSE);
+         set(d, D3DRS_ALPHATESTENABLE, TRUE), set(d, D3DRS_ALPHAFUNC, D3DCMP_GREATER), set(d, D3DRS_ALPHAREF, 0x30);
+       }},
+      {"fog_linear_equal_ends_additive_flat_colour", true,
+       [](D d, T) {
+         set(d, D3DRS_FOGENABLE, TRUE), set(d, D3DRS_FOGTABLEMODE, D3DFOG_LINEAR), set(d, D3DRS_FOGCOLOR, 0xFF808080);
+         set(d, D3DRS_FOGSTART, float_bits(0.5f)), set(d, D3DRS_FOGEND, float_bits(0.5f));
+         set(d, D3DRS_DESTBLEND, D3DBLEND_ONE), d->SetTexture(0, nullptr);
+       }},
+      {"vertex_fog", true,
+       [](D d, T) { set(d, D3DRS_FOGENABLE, TRUE), set(d, D3DRS_FOGCOLOR, 0xFF40C020); }},
+      // Just outside: the general path.
+      {"fog_four_samples", false,
+       [](D d, T) {
+         set(d, D3DRS_FOGENABLE, TRUE), set(d, D3DRS_FOGTABLEMODE, D3DFOG_LINEAR), set(d, D3DRS_FOGCOLOR, 0xFF40C020);
+         set(d, D3DRS_FOGSTART, float_bits(0.2f)), set(d, D3DRS_FOGEND, float_bits(0.8f));
+       },
+       options(D3DFMT_A8R8G8B8, D3DMULTISAMPLE_4_SAMPLES)},
       {"stencil", false,
        [](D d, T) { set(d, D3DRS_STENCILENABLE, TRUE), set(d, D3DRS_STENCILPASS, D3DSTENCILOP_INCR); }},
       {"srgb_texture", false, [](D d, T) { sampler(d, D3DSAMP_SRGBTEXTURE, TRUE); }},
@@ -315,4 +346,56 @@ TEST(PixelPaths, BaselineSwitchTurnsOffTheAvx2Drawers) {
   EXPECT_FALSE(pd::avx2_pixel_paths());
   pd::force_baseline_pixel_path(false);
   EXPECT_EQ(pd::avx2_pixel_paths(), bool(__builtin_cpu_supports("avx2")));
+}
+
+namespace {
+
+// Vertex fog that varies over a triangle (from the specular alpha of screen vertices), with
+// flat and smooth shading: the specialised drawer interpolates it as the general path does.
+std::vector<uint32_t> draw_vertex_fog(PathMode mode, unsigned threads, bool flat) {
+  struct FogVertex {
+    float x, y, z, rhw;
+    DWORD diffuse, specular;
+  };
+  platform::testing::set_worker_threads(threads);
+  use_path_mode(mode);
+  std::vector<uint32_t> pixels;
+  {
+    TestDevice d(DeviceOptions{kWidth, kHeight, D3DFMT_A8R8G8B8});
+    d->SetRenderState(D3DRS_LIGHTING, FALSE);
+    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    d->SetRenderState(D3DRS_SHADEMODE, flat ? D3DSHADE_FLAT : D3DSHADE_GOURAUD);
+    d->SetRenderState(D3DRS_FOGENABLE, TRUE);
+    d->SetRenderState(D3DRS_FOGCOLOR, 0xFF30A0E0);
+    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    d->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR);
+    d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    d->BeginScene();
+    const FogVertex tri[3] = {{-2.5f, 1.5f, 0.3f, 1.0f, 0xFFFF4020, 0xFF000000},
+                              {69.5f, 6.2f, 0.6f, 0.25f, 0xFF20FF40, 0x10000000},
+                              {20.7f, 36.1f, 0.4f, 2.0f, 0xFF4020FF, 0x90000000}};
+    d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(FogVertex));
+    d->EndScene();
+    pixels = d.pixels();
+  }
+  use_path_mode(PathMode::Specialised);
+  platform::testing::set_worker_threads(0);
+  return pixels;
+}
+
+}  // namespace
+
+TEST(PixelPaths, VaryingVertexFogMatchesTheGeneralPath) {
+  for (bool flat : {false, true}) {
+    std::vector<uint32_t> general = draw_vertex_fog(PathMode::General, 1, flat);
+    std::set<uint32_t> colours(general.begin(), general.end());
+    EXPECT_GT(colours.size(), 100u) << "the fog varies over the triangle";
+    for (const PathRun& run : kPathRuns) {
+      uint64_t before = pd::specialised_pixel_paths();
+      std::vector<uint32_t> p = draw_vertex_fog(run.mode, run.threads, flat);
+      EXPECT_GT(pd::specialised_pixel_paths(), before) << run.label;
+      expect_image(p, general, kWidth, kHeight, std::string("paths_vertex_fog_") + (flat ? "flat_" : "") + run.label);
+    }
+  }
 }
