@@ -246,7 +246,7 @@ ProductionDesc read_lines(const std::vector<SourceLine>& lines, const std::map<s
       if (t.empty()) continue;
       const std::string& what = t[0];
       if (render.in_material()) {
-        render.line(t, body, p);
+        render.line(t, body, folder_of(source_line.origin), p);
       } else if (what == "step" && t.size() == 2) {
         p.explicit_step = true;
         p.progress_step = to_float(t[1]);
@@ -309,7 +309,8 @@ ProductionDesc read_lines(const std::vector<SourceLine>& lines, const std::map<s
         std::vector<Value> fields = parse_fields(body);
         if (fields.size() != ENVIRONMENT_FIELDS.count) throw LineError("an environment takes 13 fields");
         p.environments.push_back(std::move(fields));
-      } else if (!render.line(t, body, p) && !scenes.line(t, body, p) && !texgens.line(t, body, p)) {
+      } else if (!render.line(t, body, folder_of(source_line.origin), p) && !scenes.line(t, body, p) &&
+                 !texgens.line(t, body, p)) {
         throw LineError("unknown line");
       }
       if (RecordPlace added = added_record(before, p); added.kind != RecordPlace::Kind::None) last = added;

@@ -34,9 +34,10 @@ std::vector<uint8_t> file_bytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::vector<uint8_t> assembled(const std::string& source) {
+// `from` names where the assembly came from in an error: "shader" or "shader FILE".
+std::vector<uint8_t> assembled(const std::string& source, const std::string& from = "shader") {
   shader_asm::Result r = shader_asm::assemble(source);
-  if (!r.ok) throw std::runtime_error("shader: " + r.error);
+  if (!r.ok) throw std::runtime_error(from + ": " + r.error);
   std::vector<uint8_t> bytes(4 * r.tokens.size());
   std::memcpy(bytes.data(), r.tokens.data(), bytes.size());
   return bytes;
@@ -106,7 +107,8 @@ void RenderSource::raw_line(const std::string& line, ProductionDesc& p) {
   assembly_ += '\n';
 }
 
-bool RenderSource::line(const std::vector<std::string>& t, const std::string& body, ProductionDesc& p) {
+bool RenderSource::line(const std::vector<std::string>& t, const std::string& body, const std::string& folder,
+                        ProductionDesc& p) {
   const std::string& what = t[0];
   if (block_ == Block::Material) {
     if (what == "end" && t.size() == 1) {
@@ -148,6 +150,11 @@ bool RenderSource::line(const std::vector<std::string>& t, const std::string& bo
     p.stored_textures.push_back(std::move(s));
   } else if ((what == "vertex_shader" || what == "pixel_shader") && t.size() == 1) {
     block_ = what == "vertex_shader" ? Block::VertexShader : Block::PixelShader;
+  } else if ((what == "vertex_shader" || what == "pixel_shader") && t.size() == 2) {
+    const std::string path = t[1].front() == '/' ? t[1] : folder + t[1];
+    const std::vector<uint8_t> text = file_bytes(path);
+    (what == "vertex_shader" ? p.vertex_shaders : p.pixel_shaders)
+        .push_back(assembled(std::string(text.begin(), text.end()), "shader " + path));
   } else if (what == "material") {
     p.materials.push_back(material_header(t));
     block_ = Block::Material;

@@ -4,6 +4,8 @@
 //   stored_texture WIDTH HEIGHT COMPONENTS FILE               raw pixels, rows from the top
 //   stored_texture WIDTH HEIGHT COMPONENTS : BYTE BYTE ...
 //   vertex_shader | pixel_shader                              assembly lines up to "end"
+//   vertex_shader FILE | pixel_shader FILE                    assembly in FILE (a path from
+//                                                             the folder of the line's file)
 //   material [vs N] [ps N] [flags F] [sources S0 S1 S2 S3]    shaders 1-based, 0 none
 //     vertex_auto REG CODE          pixel_auto REG CODE
 //     vertex_literal REG X Y Z W    pixel_literal REG X Y Z W
@@ -29,7 +31,9 @@ class RenderSource {
   // Inside a material, every line is one of its lists until "end".
   bool in_material() const { return block_ == Block::Material; }
   // Takes a line of the forms above (throwing on a malformed one); false for another line.
-  bool line(const std::vector<std::string>& tokens, const std::string& body, ProductionDesc& p);
+  // `folder` is that of the file the line is in ("" or ending in '/').
+  bool line(const std::vector<std::string>& tokens, const std::string& body, const std::string& folder,
+            ProductionDesc& p);
   // Throws when a shader or material is left open.
   void finish() const;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "render/material.h"
@@ -117,6 +118,32 @@ TEST_F(RenderSourceTest, EveryRecordKindRoundTripsThroughThePack) {
   EXPECT_EQ(p.surfaces[1].builtin_material, 7u);
   p.vertex_shaders[0]->Release();
   p.pixel_shaders[0]->Release();
+}
+
+// Shaders read from files assemble as the same text given inline: a relative path from the
+// folder of the file the line is in (an included file's own), an absolute path as it is.
+TEST_F(RenderSourceTest, ShaderFilesAssembleAsTheirTextInline) {
+  const std::string dir = std::string(QV_BINARY_DIR) + "/render_source_shaders/";
+  std::filesystem::create_directories(dir + "rooms/shaders");
+  const char* const vertex = "vs_1_1\ndcl_position v0\nm4x4 oPos, v0, c0\n";
+  const char* const pixel = "ps_1_1\nmov r0, c1\n";
+  std::ofstream(dir + "rooms/shaders/wave.vsh") << vertex;
+  std::ofstream(dir + "tint.psh") << pixel;
+  std::ofstream(dir + "rooms/room.txt") << "vertex_shader shaders/wave.vsh\n";
+  const ProductionDesc from_files = parse_production(
+      "include rooms/room.txt\npixel_shader " + dir + "tint.psh\n", {}, dir + "production.txt");
+  const ProductionDesc inline_text =
+      parse(std::string("vertex_shader\n") + vertex + "end\npixel_shader\n" + pixel + "end\n");
+  ASSERT_EQ(from_files.vertex_shaders.size(), 1u);
+  ASSERT_EQ(from_files.pixel_shaders.size(), 1u);
+  EXPECT_EQ(from_files.vertex_shaders[0], inline_text.vertex_shaders[0]);
+  EXPECT_EQ(from_files.pixel_shaders[0], inline_text.pixel_shaders[0]);
+
+  std::ofstream(dir + "broken.vsh") << "vs_1_1\nmov oPos, q0\n";
+  const std::string missing = error("vertex_shader " + dir + "none.vsh");
+  EXPECT_NE(missing.find("line 1: cannot read " + dir + "none.vsh"), std::string::npos) << missing;
+  const std::string broken = error("\npixel_shader " + dir + "broken.vsh");
+  EXPECT_NE(broken.find("line 2: shader " + dir + "broken.vsh: line 2"), std::string::npos) << broken;
 }
 
 TEST_F(RenderSourceTest, MalformedLinesNameTheirLine) {
