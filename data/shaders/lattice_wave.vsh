@@ -8,7 +8,7 @@
 ;   c7      2, 1, 3, 0.5
 ;   c8      the light's direction in world space (toward the light)
 ;   c9      texture repeat u, v and offset u, v (automatic 26)
-;   c14     ambient, diffuse, crest glow
+;   c14     ambient, diffuse, crest glow, the rim's share
 ;   c10-c13 world (automatic 12)
 vs_1_1
 dcl_position v0
@@ -47,6 +47,7 @@ dp3 r6.x, r5, r6
 max r6.x, r6.x, -r6.x
 add r6.x, c7.y, -r6.x
 mul r6.x, r6.x, r6.x
+mul r6.x, r6.x, c14.w
 mad r4.x, r6.x, c4.w, r4.x
 ; the crests glow a little
 mad r4.x, r1.x, c14.z, r4.x
