@@ -35,10 +35,17 @@ constexpr int kComponentBytes = shader::kLanes * 4;
 // vcmpps predicates: ordered, so that NaN compares false as in the interpreter.
 constexpr uint8_t kEqual = 0x00, kLess = 0x01, kGreaterEqual = 0x0D, kGreater = 0x0E;
 
+// Of the general interpreter's instructions only texkill is compiled (its source read plainly).
+bool compilable_general(const shader::Instruction& in) {
+  const shader::Source& s = in.src[0];
+  return in.op == shader::Op::Kill && !s.relative && s.modifier != shader::tokens::kModDz &&
+         s.modifier != shader::tokens::kModDw;
+}
+
 bool compilable(const Translated& code) {
   if (code.info.kind != shader::Kind::Pixel || code.steps.empty()) return false;
   for (const Step& st : code.steps)
-    if (st.kind == StepKind::General) return false;
+    if (st.kind == StepKind::General && !compilable_general(code.code[st.instruction])) return false;
   return true;
 }
 
@@ -472,6 +479,24 @@ class Emitter : public Xbyak::CodeGenerator {
     }
   }
 
+  // Lanes where a written component of the source is below zero (NaN is not) join the
+  // batch's killed lanes.
+  void kill(const shader::Instruction& in) {
+    const Operand source = shader::operand_of(in.src[0]);
+    for (int c = 0; c < 4; ++c)
+      if (in.dst.mask & (1u << c)) load(source, c, Ymm(c));
+    vxorps(ymm12, ymm12, ymm12);
+    vxorps(ymm14, ymm14, ymm14);
+    for (int c = 0; c < 4; ++c) {
+      if (!(in.dst.mask & (1u << c))) continue;
+      vcmpps(ymm13, Ymm(c), ymm12, kLess);
+      vorps(ymm14, ymm14, ymm13);
+    }
+    vmovmskps(eax, ymm14);
+    or_(dword[r13 + int(offsetof(shader::PixelLanes, killed))], eax);
+    for (int r = 12; r < 15; ++r) forget(r);
+  }
+
   // Steps other than the component-wise ones are emitted untracked; those that leave their
   // result in ymm0-3 say so afterwards.
   void step(const Step& st) {
@@ -482,6 +507,7 @@ class Emitter : public Xbyak::CodeGenerator {
         left_in_registers = true;
         break;
       case StepKind::Sample: untracked([&] { left_in_registers = sample(st); }); break;
+      case StepKind::General: kill(code_.code[st.instruction]); break;
       default: componentwise(st); break;
     }
     if (left_in_registers)

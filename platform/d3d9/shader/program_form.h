@@ -134,4 +134,7 @@ struct Translated {
 // Builds the run form of a translated program and what each run must preset.
 void plan_steps(Translated& code);
 
+// A source as the run form reads it (not for relative reads or _dz / _dw sources).
+Operand operand_of(const Source& s);
+
 }  // namespace platform::d3d9::shader

@@ -45,6 +45,8 @@ bool componentwise(Op op) {
 
 bool divides(uint8_t modifier) { return modifier == tokens::kModDz || modifier == tokens::kModDw; }
 
+}  // namespace
+
 Operand operand_of(const Source& s) {
   Operand o;
   o.modifier = s.modifier;
@@ -60,6 +62,8 @@ Operand operand_of(const Source& s) {
     o.offset[c] = uint16_t(o.scalar ? s.index * 4 + s.swizzle[c] : s.index * 4 * kLanes + s.swizzle[c] * kLanes);
   return o;
 }
+
+namespace {
 
 Step step_of(const Instruction& in, size_t index) {
   Step st;

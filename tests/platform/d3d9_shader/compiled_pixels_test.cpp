@@ -159,8 +159,10 @@ TEST(CompiledPixels, TableProgramsMatchTheInterpreter) {
        "rsq r11.yz, r10.wwzy\nadd r0, r10, r11\nmul oC0, r0, r9\n", true},
       {"ps_2_0\ndcl t0\ndcl v0\ndef c7, 0.5, -1, 2, 0\nmin r0, t0, c7.x\nmax r1, v0, c7.y\nadd r0, r0, r1\n"
        "rcp r2.x, c7.w\nrsq r2.y, -c7.y\nmov r2.zw, t0.x\nmul r0, r0, r2\nmov oC0, r0\nmov oDepth, t0.y\n", true},
-      // Left to the interpreter: texkill, texture-address instructions, ps_1_4 phases, frc.
-      {"ps_1_1\ntexcoord t0\ntexkill t0\nmov r0, t0.a\n", false},
+      {"ps_1_1\ntexcoord t0\ntexkill t0\nmov r0, t0.a\n", true},
+      {"ps_2_0\ndcl t0\ndcl t5\ndcl_2d s0\nsub r1, t5, c0.x\ntexkill r1.xy\ntexkill t0\ntexld r0, t5, s0\n"
+       "mov oC0, r0\n", true},
+      // Left to the interpreter: texture-address instructions, ps_1_4 phases, frc.
       {"ps_1_1\ntex t0\ntexbem t1, t0\ntexbeml t2, t1\nadd r0, t1, t2\n", false},
       {"ps_1_4\ntexcrd r0.rgb, t0\nbem r1.rg, c0, r0\nphase\ntexld r2, r1\nmov r0, r2\n", false},
       {"ps_2_0\ndcl t0\nfrc r0, t0\nmov oC0, r0\n", false},
@@ -186,11 +188,15 @@ class RandomProgram {
                     "def c20, 0.5, -2, 0, 1\ndef c21, -0.0, 3.5, 1e-20, -7\n";
     int written = 0;
     const char* ops[] = {"mov", "add", "sub", "mul", "mad", "min", "max", "abs", "lrp", "cmp",
-                         "dp3", "dp4", "dp2add", "rcp", "rsq", "texld", "texldp", "texldb"};
+                         "dp3", "dp4", "dp2add", "rcp", "rsq", "texld", "texldp", "texldb", "texkill"};
     const int count = 4 + pick(10);
     for (int i = 0; i < count; ++i) {
       std::string op = ops[pick(sizeof ops / sizeof ops[0])];
       const int dst = pick(6);
+      if (op == "texkill") {
+        s += op + (written ? " r" + std::to_string(pick(written)) + mask20() : std::string(" t0")) + "\n";
+        continue;
+      }
       if (op.rfind("texld", 0) == 0) {
         const char* coords[] = {"t0", "t1", "t5"};
         std::string coord = written && pick(2) ? "r" + std::to_string(pick(written)) : coords[pick(3)];
