@@ -4,6 +4,8 @@
 //
 //   bench_peer [rounds] [threads,...] [scene name substring]
 // Defaults: 5 rounds, 1 and 8 threads, every scene, at 640 x 480 and 1024 x 768.
+// QV_COMPILED_SHADERS=0 in the environment measures the device with its pixel programs
+// interpreted instead of compiled.
 #include <platform/testing.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 
 #include "bench/d3d9/scenes.h"
 #include "bench/peer/gl_scene.h"
+#include "platform/d3d9/jit/routine_switch.h"
 
 namespace {
 
@@ -54,6 +57,8 @@ int main(int argc, char** argv) {
     for (std::string item; std::getline(list, item, ',');) thread_counts.push_back(unsigned(std::atoi(item.c_str())));
   }
   const std::string only = argc > 3 ? argv[3] : "";
+  const char* compiled = std::getenv("QV_COMPILED_SHADERS");
+  if (compiled && std::string(compiled) == "0") platform::d3d9::jit::testing::set_compiled_routines(false);
   const UINT sizes[2][2] = {{640, 480}, {1024, 768}};
 
   std::printf("device against llvmpipe, medians of %d alternating runs, load average %.1f at start\n", rounds,

@@ -1,19 +1,12 @@
 #include "platform/d3d9/jit/routine_switch.h"
 
 #include <atomic>
-#include <cstdlib>
-#include <cstring>
 
 namespace platform::d3d9::jit {
 namespace {
 
-bool enabled_by_environment() {
-  const char* v = std::getenv("QV_COMPILED_SHADERS");
-  return !(v && std::strcmp(v, "0") == 0);
-}
-
 std::atomic<bool>& enabled_flag() {
-  static std::atomic<bool> flag{enabled_by_environment()};
+  static std::atomic<bool> flag{true};
   return flag;
 }
 

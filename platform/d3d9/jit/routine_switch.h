@@ -1,6 +1,6 @@
-// Whether pixel programs run as compiled routines or through the interpreter. On unless
-// the environment sets QV_COMPILED_SHADERS=0; tests and benchmarks switch it to compare the
-// two (the pictures are the same either way).
+// Whether pixel programs run as compiled routines or through the interpreter. Always on in
+// the player; tests and benchmarks switch it to compare the two (the pictures are the same
+// either way).
 #pragma once
 
 namespace platform::d3d9::jit {
