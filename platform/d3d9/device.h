@@ -219,7 +219,6 @@ class Device final : public IDirect3DDevice9 {
   std::vector<int32_t> screen_of_;              // draw scratch: screen vertex of each clip vertex
   std::vector<uint32_t> clip_index_of_screen_;  // draw scratch: the reverse
   std::vector<uint8_t> screen_ok_;              // draw scratch: screen vertex usable
-  std::vector<std::vector<Prim>> chunk_prims_;  // draw scratch: triangles assembled per chunk
   std::vector<uint32_t> last_frame_;
   bool keep_presented_frames_ = false;
   unsigned vertex_buffers_to_skip_ = 0, vertex_buffers_to_fail_ = 0;

@@ -2,7 +2,6 @@
 // draw that follows a change), vertex processing, primitive assembly, clipping,
 // projection, culling and binning.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -90,16 +89,16 @@ int32_t snap(float v) {
   return t - int32_t(float(t) > x);
 }
 
-// Calls triangle(a, b, c) with the vertex numbers of triangles begin .. end - 1 of a list,
-// strip or fan (odd strip triangles swapped to keep the winding).
+// Calls triangle(a, b, c) with the vertex numbers of each triangle of a list, strip or fan
+// (odd strip triangles swapped to keep the winding).
 template <class Triangle>
-void for_each_triangle(D3DPRIMITIVETYPE type, UINT begin, UINT end, Triangle&& triangle) {
+void for_each_triangle(D3DPRIMITIVETYPE type, UINT count, Triangle&& triangle) {
   switch (type) {
     case D3DPT_TRIANGLELIST:
-      for (UINT i = begin; i < end; ++i) triangle(3 * i, 3 * i + 1, 3 * i + 2);
+      for (UINT i = 0; i < count; ++i) triangle(3 * i, 3 * i + 1, 3 * i + 2);
       break;
     case D3DPT_TRIANGLESTRIP:
-      for (UINT i = begin; i < end; ++i) {
+      for (UINT i = 0; i < count; ++i) {
         if (i & 1)
           triangle(i, i + 2, i + 1);
         else
@@ -107,17 +106,10 @@ void for_each_triangle(D3DPRIMITIVETYPE type, UINT begin, UINT end, Triangle&& t
       }
       break;
     default:
-      for (UINT i = begin; i < end; ++i) triangle(0, i + 1, i + 2);
+      for (UINT i = 0; i < count; ++i) triangle(0, i + 1, i + 2);
       break;
   }
 }
-
-// Draws with at least this many vertices (or triangles) have them processed (or assembled)
-// on the worker threads, in chunks of this size; smaller ones stay on the calling thread,
-// which records them while the workers draw what came before.
-constexpr uint32_t kParallelItems = 2048, kFrontEndChunk = 1024;
-
-unsigned chunks_of(uint32_t items) { return unsigned((items + kFrontEndChunk - 1) / kFrontEndChunk); }
 
 // The winding of a screen triangle; false when it is degenerate or culled.
 bool front_facing(const ScreenVertex& A, const ScreenVertex& B, const ScreenVertex& C, DWORD cull, bool* ccw) {
@@ -528,43 +520,7 @@ HRESULT Device::draw(D3DPRIMITIVETYPE type, UINT count, const Source& source, co
   uint32_t range = indices ? vertex_range : vertices_needed;
   if (indices && (int64_t(base) + first_vertex < 0)) range = 0;
   r.clip.resize(range);
-  DWORD fill = render_states_[D3DRS_FILLMODE];
-  bool pre = input.pretransformed;
-  // Triangles that need no copies for flat shading nor clipping take the quick form below:
-  // every vertex is projected once, in order, and each triangle only needs its winding.
-  const bool quick_form = !s.flat && fill != D3DFILL_WIREFRAME && fill != D3DFILL_POINT && type >= D3DPT_TRIANGLELIST;
-  const bool parallel = renderer_.threads() > 1 && !vertex_shader_ && range >= kParallelItems;
-  std::vector<uint8_t>& ok = screen_ok_;
-  auto project_quick = [&](uint32_t i) {
-    r.screen[i] = to_screen(r.clip[i], pre, viewport_);
-    const float* p = r.clip[i].pos;
-    ok[i] = !pre || (std::fabs(p[0]) < 1.0e6f && std::fabs(p[1]) < 1.0e6f);
-  };
-  bool inside = pre;  // every vertex inside the clip volume
-  if (parallel) {
-    // Chunks of vertices on the workers, each processed, tested against the clip volume
-    // and, for the quick form, projected.
-    if (quick_form) {
-      r.screen.resize(range);
-      ok.resize(range);
-    }
-    std::atomic<bool> outside{false};
-    auto chunk_job = [&](unsigned chunk) {
-      uint32_t begin = chunk * kFrontEndChunk, n = std::min(kFrontEndChunk, range - begin);
-      stage.process(input, first + begin, n, r.clip.data() + begin);
-      if (!pre)
-        for (uint32_t i = begin; i < begin + n; ++i)
-          if (outcode(r.clip[i].pos) != 0) outside.store(true, std::memory_order_relaxed);
-      if (quick_form && (pre || !outside.load(std::memory_order_relaxed)))
-        for (uint32_t i = begin; i < begin + n; ++i) project_quick(i);
-    };
-    renderer_.run_for_draw(chunks_of(range), [&chunk_job](unsigned chunk) { chunk_job(chunk); });
-    inside = pre || !outside.load();
-    if (!(quick_form && inside)) r.screen.clear();
-  } else {
-    if (range) stage.process(input, first, range, r.clip.data());
-    if (!pre) inside = std::all_of(r.clip.begin(), r.clip.end(), [](const ClipVertex& c) { return outcode(c.pos) == 0; });
-  }
+  if (range) stage.process(input, first, range, r.clip.data());
 
   // Vertex limit: indices beyond the bound streams skip their primitive.
   uint32_t available = UINT32_MAX;
@@ -588,39 +544,30 @@ HRESULT Device::draw(D3DPRIMITIVETYPE type, UINT count, const Source& source, co
   };
 
   DWORD cull = render_states_[D3DRS_CULLMODE];
-  if (quick_form && inside) {
-    if (!parallel) {
-      r.screen.resize(range);
-      ok.resize(range);
-      for (uint32_t i = 0; i < range; ++i) project_quick(i);
+  DWORD fill = render_states_[D3DRS_FILLMODE];
+  bool pre = input.pretransformed;
+  if (!s.flat && fill != D3DFILL_WIREFRAME && fill != D3DFILL_POINT && type >= D3DPT_TRIANGLELIST &&
+      (pre || std::all_of(r.clip.begin(), r.clip.end(), [](const ClipVertex& c) { return outcode(c.pos) == 0; }))) {
+    // Nothing to clip and no copies for flat shading: every vertex is projected once, in
+    // order, and each triangle only needs its winding.
+    size_t n = r.clip.size();
+    std::vector<uint8_t>& ok = screen_ok_;
+    r.screen.resize(n);
+    ok.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      r.screen[i] = to_screen(r.clip[i], pre, viewport_);
+      const float* p = r.clip[i].pos;
+      ok[i] = !pre || (std::fabs(p[0]) < 1.0e6f && std::fabs(p[1]) < 1.0e6f);
     }
-    auto assemble = [&](UINT begin, UINT end, std::vector<Prim>& prims) {
-      for_each_triangle(type, begin, end, [&](uint32_t i0, uint32_t i1, uint32_t i2) {
-        uint32_t a, b, c;
-        if (!vertex_of(i0, &a) || !vertex_of(i1, &b) || !vertex_of(i2, &c)) return;
-        if (!ok[a] || !ok[b] || !ok[c]) return;
-        bool ccw;
-        if (!front_facing(r.screen[a], r.screen[b], r.screen[c], cull, &ccw)) return;
-        prims.push_back(Prim{{a, ccw ? c : b, ccw ? b : c}, PrimKind::Triangle, ccw, -1});
-      });
-    };
-    if (renderer_.threads() > 1 && count >= kParallelItems) {
-      // Chunks of triangles assembled on the workers, then joined in order.
-      unsigned chunks = chunks_of(count);
-      if (chunk_prims_.size() < chunks) chunk_prims_.resize(chunks);
-      auto chunk_job = [&](unsigned chunk) {
-        std::vector<Prim>& prims = chunk_prims_[chunk];
-        prims.clear();
-        UINT begin = chunk * kFrontEndChunk;
-        assemble(begin, std::min<UINT>(begin + kFrontEndChunk, count), prims);
-      };
-      renderer_.run_for_draw(chunks, [&chunk_job](unsigned chunk) { chunk_job(chunk); });
-      r.prims.reserve(count);
-      for (unsigned c = 0; c < chunks; ++c) r.prims.insert(r.prims.end(), chunk_prims_[c].begin(), chunk_prims_[c].end());
-    } else {
-      r.prims.reserve(count);
-      assemble(0, count, r.prims);
-    }
+    r.prims.reserve(count);
+    for_each_triangle(type, count, [&](uint32_t i0, uint32_t i1, uint32_t i2) {
+      uint32_t a, b, c;
+      if (!vertex_of(i0, &a) || !vertex_of(i1, &b) || !vertex_of(i2, &c)) return;
+      if (!ok[a] || !ok[b] || !ok[c]) return;
+      bool ccw;
+      if (!front_facing(r.screen[a], r.screen[b], r.screen[c], cull, &ccw)) return;
+      r.prims.push_back(Prim{{a, ccw ? c : b, ccw ? b : c}, PrimKind::Triangle, ccw, -1});
+    });
     renderer_.end_draw(r);
     return D3D_OK;
   }
@@ -777,7 +724,7 @@ HRESULT Device::draw(D3DPRIMITIVETYPE type, UINT count, const Source& source, co
       for (UINT i = 0; i < count; ++i) line(i, i + 1);
       break;
     default:
-      for_each_triangle(type, 0, count, triangle);
+      for_each_triangle(type, count, triangle);
       break;
   }
   // The clip vertices are final now: link the screen vertices to them.

@@ -6,8 +6,7 @@
 //     texture stage, fog). The fixed-function stage is FixedVertexStage; a shader-backed
 //     stage implements the same interface, reading its inputs with fetch_element.
 //  2. Still on the calling thread, primitives are clipped, projected to fixed-point screen
-//     positions and binned into screen tiles. Large draws split this and the fixed-function
-//     vertex stage over the worker threads in chunks, joined in submission order.
+//     positions, set up (edge functions, attribute planes) and binned into screen tiles.
 //  3. At a flush, worker threads each take whole tiles and draw every binned primitive of a
 //     tile in submission order. Pixels go through in batches of shader::kLanes lanes laid out
 //     as shader::PixelLanes (two 2 x 2 quads); the PixelStage of the draw computes the batch's

@@ -121,8 +121,6 @@ namespace {
 constexpr size_t kSubmitEntriesPerTile = 32, kMinSubmitEntries = 2048;
 // Pooled states and records a batch keeps for the next one.
 constexpr size_t kKeptStates = 1024;
-// Draws of at least this many primitives are binned on the workers, in chunks of this size.
-constexpr size_t kParallelBinPrims = 2048, kBinChunk = 1024;
 // A small target is split into smaller tiles, down to this side, until every worker has
 // several tiles to take: with the full-size tiles a 256 x 256 target would keep only 16.
 constexpr int kMinTileSize = 16;
@@ -230,70 +228,15 @@ void Renderer::recycle(Batch& b) {
   b.pending = false;
 }
 
-void Renderer::run_for_draw(unsigned count, std::function<void(unsigned)> job) {
-  finish_in_flight();
-  pool_.run(count, std::move(job));
-}
-
-void Renderer::bin_in_parallel(uint32_t record, const DrawRecord& r) {
-  Batch& b = batches_[recording_];
-  const size_t n = r.prims.size();
-  tile_boxes_.resize(n);
-  row_entries_.assign(size_t(tiles_y_), 0);
-  struct Job {
-    Renderer* self;
-    Batch* batch;
-    const DrawRecord* record;
-    uint32_t index;
-  } job{this, &b, &r, record};
-  // Captures one pointer, so that the job is stored without an allocation.
-  run_for_draw(unsigned((n + kBinChunk - 1) / kBinChunk), [&job](unsigned chunk) {
-    const DrawRecord& r = *job.record;
-    const unsigned side = unsigned(job.self->tile_);
-    const size_t end = std::min(r.prims.size(), (size_t(chunk) + 1) * kBinChunk);
-    for (size_t i = size_t(chunk) * kBinChunk; i < end; ++i) {
-      int box[4];
-      TileBox& t = job.self->tile_boxes_[i];
-      if (!primitive_bounds(r, r.prims[i], *r.state, box)) {
-        t = TileBox{1, 0, 0, 0};
-        continue;
-      }
-      t = TileBox{unsigned(box[0]) / side, unsigned(box[1]) / side, unsigned(box[2] - 1) / side,
-                  unsigned(box[3] - 1) / side};
-    }
-  });
-  run_for_draw(unsigned(tiles_y_), [&job](unsigned row) {
-    Renderer& self = *job.self;
-    std::vector<BinEntry>* bins = &job.batch->bins[size_t(row) * unsigned(self.tiles_x_)];
-    size_t entries = 0;
-    const size_t n = self.tile_boxes_.size();
-    for (size_t i = 0; i < n; ++i) {
-      const TileBox& t = self.tile_boxes_[i];
-      if (row < t.ty0 || row > t.ty1 || t.tx0 > t.tx1) continue;
-      for (unsigned tx = t.tx0; tx <= t.tx1; ++tx) bins[tx].push_back(BinEntry{job.index, uint32_t(i)});
-      entries += t.tx1 - t.tx0 + 1;
-    }
-    self.row_entries_[row] = entries;
-  });
-  for (size_t e : row_entries_) {
-    b.entries += e;
-    if (e) b.pending = true;
-  }
-}
-
 void Renderer::end_draw(DrawRecord& r) {
   Batch& b = batches_[recording_];
   uint32_t index = uint32_t(b.used_records);
   ++b.used_records;
   const DrawState& s = *r.state;
-  if (pool_.threads() > 1 && r.prims.size() >= kParallelBinPrims) {
-    bin_in_parallel(index, r);
-  } else {
-    for (uint32_t i = 0; i < r.prims.size(); ++i) {
-      int box[4];
-      if (!primitive_bounds(r, r.prims[i], s, box)) continue;
-      bin(index, i, box[0], box[1], box[2], box[3]);
-    }
+  for (uint32_t i = 0; i < r.prims.size(); ++i) {
+    int box[4];
+    if (!primitive_bounds(r, r.prims[i], s, box)) continue;
+    bin(index, i, box[0], box[1], box[2], box[3]);
   }
   if (pool_.threads() > 1 && b.entries >= std::max(kMinSubmitEntries, b.bins.size() * kSubmitEntriesPerTile)) submit();
 }

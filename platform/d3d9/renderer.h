@@ -125,9 +125,6 @@ class Renderer {
   unsigned threads() const { return pool_.threads(); }
   // Calls job(i) for every i in 0 .. count - 1 on the workers; nothing may be queued.
   void run_parallel(unsigned count, std::function<void(unsigned)> job) { pool_.run(count, std::move(job)); }
-  // The same while a draw is being recorded (its front end split over the workers): the
-  // batch in flight is drawn first, so that the workers are free.
-  void run_for_draw(unsigned count, std::function<void(unsigned)> job);
 
  private:
   struct BinEntry {
@@ -151,14 +148,6 @@ class Renderer {
   // Makes a drawn (or never submitted) batch ready for recording again.
   static void recycle(Batch& batch);
   void bin(uint32_t record, uint32_t prim, int x0, int y0, int x1, int y1);
-  // Bins a large draw's primitives on the workers: their tile ranges in chunks, then every
-  // tile row by one worker, taking the primitives in order (the same bins as bin()).
-  void bin_in_parallel(uint32_t record, const DrawRecord& r);
-  struct TileBox {
-    uint32_t tx0, ty0, tx1, ty1;  // tiles inclusive; tx0 > tx1 when the primitive is not binned
-  };
-  std::vector<TileBox> tile_boxes_;       // bin_in_parallel scratch
-  std::vector<size_t> row_entries_;       // bin_in_parallel scratch: entries added per tile row
   DrawRecord& next_record();
   // Starts drawing the recording batch on the workers (after the one in flight) and
   // switches recording to the other batch.

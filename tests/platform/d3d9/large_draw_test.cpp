@@ -1,7 +1,6 @@
-// Draws large enough that the device processes their vertices, assembles their triangles and
-// bins them on the worker threads: indexed strips and lists, a list reaching behind the near
-// plane (clipped after the workers processed its vertices), a fan and a culled mesh. The
-// pixels match a golden image and do not depend on the worker count.
+// Large draws, whose thousands of triangles spread over many tiles and several batches:
+// indexed strips and lists, a list reaching behind the near plane (clipped), a fan and a
+// culled mesh. The pixels match a golden image and do not depend on the worker count.
 #include <d3d9.h>
 #include <gtest/gtest.h>
 #include <platform/testing.h>
