@@ -15,7 +15,7 @@ namespace {
 
 // Intro titles, the hall's shots, the garden through its glow target, the lattice in four
 // views, the scatter's plaza (low between the spires, then from the crane), the outro's words.
-const double kMoments[] = {10.0, 20.0, 34.0, 60.0, 66.0, 94.0, 100.0, 111.0, 124.0};
+const double kMoments[] = {10.0, 20.0, 34.0, 60.0, 66.0, 94.0, 100.0, 111.2, 124.0};
 
 std::string frame_name(double t) {
   char name[32];
