@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "production_moments.h"
 #include "tests/support/png_file.h"
 #include "x_server.h"
 
@@ -115,6 +116,71 @@ TEST_F(PlayerUnderGdb, EscDuringLoadingEndsBeforeTheFirstFrame) {
   ChildGuard guard{player};
   ASSERT_TRUE(click_start());
   ChildResult r = wait_child(player, 90.0);
+  ASSERT_TRUE(r.finished) << r.stderr_text;
+  EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
+}
+
+// The player in fullscreen at 640 x 480 shows its frames unscaled in the middle of the
+// screen. Held by gdb where loading has ended, the screen shows the full bar; then each
+// chosen moment's frame is presented on a test clock: the timeline time that frame_tick
+// hands to render_frame (its first float argument, in xmm0 by the calling convention) is
+// replaced by the moment, and the player is held again at the next frame's start, while the
+// frame just presented is on the screen, so the test can compare it with the golden image.
+// Then the production plays on, on the music's clock, to its end.
+TEST_F(PlayerUnderGdb, PresentsTheGoldenFramesAtChosenMomentsAndPlaysToTheEnd) {
+  const std::vector<double>& moments = production_moments();
+  auto hand_over = [&](const std::string& name) {
+    return "shell touch " + dir_ + "/held_" + name + "\n" + "shell while [ ! -e " + dir_ + "/go_" + name +
+           " ]; do sleep 0.05; done\n";
+  };
+  std::string script = "set pagination off\nbreak music_play\nrun\n" + hand_over("bar") +
+                       "delete\nbreak *render_frame\ncontinue\n";
+  for (size_t i = 0; i < moments.size(); ++i) {
+    script += "set var $xmm0.v4_float[0] = " + std::to_string(moments[i]) + "\ncontinue\n" + hand_over(std::to_string(i));
+  }
+  script += "delete\ncontinue\nquit $_exitcode\n";
+  Child player = start_player(script);
+  ChildGuard guard{player};
+  ASSERT_TRUE(wait_until(60.0, [&] { return x_.grab().at(0, 0) == FACE; })) << "the setup window did not appear";
+  ASSERT_TRUE(x_.xdotool({"mousemove", "30", "20", "click", "1"}));  // Fullscreen
+  ASSERT_TRUE(click_start());
+
+  // The picture's place: centred on the 1024 x 768 screen.
+  constexpr int W = 640, H = 480;
+  auto picture = [&] {
+    const Screenshot shot = x_.grab();
+    return shot.region((shot.width - W) / 2, (shot.height - H) / 2, W, H);
+  };
+  // Compares the picture with a golden image (at full or half size) until it matches or a
+  // few seconds pass, the server showing the frame a moment after it was presented; what
+  // the screen showed is written beside the build either way.
+  auto expect_picture = [&](const std::string& golden_path, bool halved, const std::string& got_path) {
+    std::vector<uint32_t> golden, got;
+    int gw = 0, gh = 0;
+    const bool read = read_png(golden_path, &golden, &gw, &gh);
+    const bool same = wait_until(5.0, [&] {
+      got = halved ? half_size(picture(), W, H) : picture();
+      return read && got == golden;
+    });
+    write_png(got_path, got, halved ? W / 2 : W, halved ? H / 2 : H);
+    EXPECT_TRUE(read) << "no golden " << golden_path << "; the screen is in " << got_path;
+    EXPECT_TRUE(same) << "compare " << got_path << " with " << golden_path;
+  };
+  auto wait_held = [&](const std::string& name) {
+    return wait_until(120.0, [&] { return exists(dir_ + "/held_" + name); });
+  };
+  auto go_on = [&](const std::string& name) { std::ofstream(dir_ + "/go_" + name).close(); };
+
+  ASSERT_TRUE(wait_held("bar")) << "loading did not end; see " << dir_ << "/gdb.log";
+  expect_picture(std::string(QV_SOURCE_DIR) + "/tests/app/golden/loading_bar_1.png", false, dir_ + "/bar.png");
+  go_on("bar");
+  for (size_t i = 0; i < moments.size(); ++i) {
+    SCOPED_TRACE(frame_name(moments[i]));
+    ASSERT_TRUE(wait_held(std::to_string(i))) << "no frame was presented; see " << dir_ << "/gdb.log";
+    expect_picture(golden_frame_path(moments[i]), true, dir_ + "/half_" + frame_name(moments[i]));
+    go_on(std::to_string(i));
+  }
+  ChildResult r = wait_child(player, 240.0);
   ASSERT_TRUE(r.finished) << r.stderr_text;
   EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
 }

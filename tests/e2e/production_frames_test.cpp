@@ -4,46 +4,19 @@
 // block, so the repository holds them small).
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
+#include "production_moments.h"
 #include "tests/support/png_file.h"
 
 namespace {
 
-// Intro titles, the hall's shots, the garden through its glow target, the lattice in four
-// views, the scatter's plaza (low between the spires, then from the crane), the outro's words.
-const double kMoments[] = {10.0, 20.0, 34.0, 60.0, 66.0, 94.0, 100.0, 111.2, 124.0};
-
-std::string frame_name(double t) {
-  char name[32];
-  std::snprintf(name, sizeof name, "frame_%07.3f.png", t);
-  return name;
-}
-
-std::vector<uint32_t> half_size(const std::vector<uint32_t>& p, int w, int h) {
-  std::vector<uint32_t> out;
-  for (int y = 0; y + 1 < h; y += 2) {
-    for (int x = 0; x + 1 < w; x += 2) {
-      const uint32_t q[4] = {p[y * w + x], p[y * w + x + 1], p[(y + 1) * w + x], p[(y + 1) * w + x + 1]};
-      uint32_t c = 0;
-      for (int shift = 0; shift < 24; shift += 8) {
-        uint32_t sum = 2;
-        for (uint32_t v : q) sum += (v >> shift) & 0xFF;
-        c |= (sum / 4) << shift;
-      }
-      out.push_back(c);
-    }
-  }
-  return out;
-}
-
 // Plays the production with `threads` device threads (0: one per core) into `dir`.
 void play(unsigned threads, const std::string& dir) {
   std::string at;
-  for (double t : kMoments) at += (at.empty() ? "" : ",") + std::to_string(t);
+  for (double t : production_moments()) at += (at.empty() ? "" : ",") + std::to_string(t);
   ASSERT_TRUE(run_child("/bin/mkdir", {"-p", dir}, 10.0).finished);
   ChildResult r = run_child(QV_BENCH_PRODUCTION,
                             {"--size", "640x480", "--threads", std::to_string(threads), "--fps", "10", "--png", dir,
@@ -60,7 +33,7 @@ TEST(ProductionFrames, MatchTheGoldenImagesOnOneThreeAndAllThreads) {
     SCOPED_TRACE("threads " + std::to_string(threads));
     const std::string dir = out + "threads_" + std::to_string(threads) + "/";
     play(threads, dir);
-    for (double t : kMoments) {
+    for (double t : production_moments()) {
       SCOPED_TRACE(frame_name(t));
       std::vector<uint32_t> got;
       int w = 0, h = 0;
@@ -68,7 +41,7 @@ TEST(ProductionFrames, MatchTheGoldenImagesOnOneThreeAndAllThreads) {
       ASSERT_EQ(w, 640);
       ASSERT_EQ(h, 480);
       const std::vector<uint32_t> small = half_size(got, w, h);
-      const std::string golden_path = std::string(QV_SOURCE_DIR) + "/tests/e2e/golden/production_" + frame_name(t);
+      const std::string golden_path = golden_frame_path(t);
       std::vector<uint32_t> golden;
       int gw = 0, gh = 0;
       const std::string got_path = dir + "half_" + frame_name(t);
