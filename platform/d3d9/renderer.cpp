@@ -149,7 +149,9 @@ void Renderer::set_targets(Surface* color, Surface* depth) {
   tile_ = tile_size_for(color->width, color->height, pool_.threads());
   tiles_x_ = int((color->width + tile_ - 1) / tile_);
   tiles_y_ = int((color->height + tile_ - 1) / tile_);
-  for (Batch& b : batches_) b.bins.resize(size_t(tiles_x_) * tiles_y_);
+  for (Batch& b : batches_) {
+    b.bins.resize(size_t(tiles_x_) * tiles_y_, BatchVector<BinEntry>(BatchAllocator<BinEntry>(&b.arena)));
+  }
 }
 
 void Renderer::bin(uint32_t record, uint32_t prim, int x0, int y0, int x1, int y1) {
@@ -159,7 +161,7 @@ void Renderer::bin(uint32_t record, uint32_t prim, int x0, int y0, int x1, int y
   unsigned tx0 = unsigned(x0) / side, ty0 = unsigned(y0) / side;
   unsigned tx1 = unsigned(x1 - 1) / side, ty1 = unsigned(y1 - 1) / side;
   for (unsigned ty = ty0; ty <= ty1; ++ty) {
-    std::vector<BinEntry>* row = &b.bins[size_t(ty) * unsigned(tiles_x_)];
+    BatchVector<BinEntry>* row = &b.bins[size_t(ty) * unsigned(tiles_x_)];
     for (unsigned tx = tx0; tx <= tx1; ++tx) row[tx].push_back(BinEntry{record, prim});
   }
   b.entries += size_t(tx1 - tx0 + 1) * size_t(ty1 - ty0 + 1);
@@ -168,7 +170,7 @@ void Renderer::bin(uint32_t record, uint32_t prim, int x0, int y0, int x1, int y
 
 DrawRecord& Renderer::next_record() {
   Batch& b = batches_[recording_];
-  if (b.used_records == b.records.size()) b.records.emplace_back();
+  if (b.used_records == b.records.size()) b.records.emplace_back(&b.arena);
   DrawRecord& r = b.records[b.used_records];
   r.reset();
   return r;
@@ -212,6 +214,10 @@ void Renderer::recycle(Batch& b) {
   // Texture copies are as large as a target: keep their memory for one batch only.
   for (size_t i = 0; i < b.used_copies; ++i) std::vector<uint32_t>().swap(b.copies[i]);
   b.used_copies = 0;
+  // Vertices, primitives and bin entries go back to the arena whole.
+  for (size_t i = 0; i < b.used_records && i < b.records.size(); ++i) b.records[i].release_storage();
+  for (BatchVector<BinEntry>& entries : b.bins) entries = BatchVector<BinEntry>(entries.get_allocator());
+  b.arena.rewind();
   // Trim the pools a long batch grew (one state per draw when every draw changes state), but
   // not below what recent batches used: frames that repeat their draws allocate nothing. The
   // mark decays with every batch that recorded something (a flush recycles an empty one), so
@@ -242,7 +248,7 @@ void Renderer::end_draw(DrawRecord& r) {
 }
 
 void Renderer::draw_tile(Batch& batch, unsigned tile) {
-  std::vector<BinEntry>& entries = batch.bins[tile];
+  BatchVector<BinEntry>& entries = batch.bins[tile];
   if (entries.empty()) return;
   TileRect rect;
   rect.x0 = int(tile % unsigned(tiles_x_)) * tile_;

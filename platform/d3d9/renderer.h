@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/d3d9/batch_arena.h"
 #include "platform/d3d9/pipeline.h"
 
 namespace platform::d3d9 {
@@ -50,11 +51,16 @@ struct ClearCommand {
   uint8_t stencil;
 };
 
+// What one draw (or clear) recorded; its vertices and primitives live in its batch's arena
+// when it has one.
 struct DrawRecord {
+  explicit DrawRecord(BatchArena* arena = nullptr)
+      : clip(BatchAllocator<ClipVertex>(arena)), screen(BatchAllocator<ScreenVertex>(arena)),
+        prims(BatchAllocator<Prim>(arena)) {}
   const DrawState* state = nullptr;
-  std::vector<ClipVertex> clip;  // vertex stage output and clipping results
-  std::vector<ScreenVertex> screen;
-  std::vector<Prim> prims;
+  BatchVector<ClipVertex> clip;  // vertex stage output and clipping results
+  BatchVector<ScreenVertex> screen;
+  BatchVector<Prim> prims;
   std::vector<ClearCommand> clears;
   void reset() {
     state = nullptr;
@@ -62,6 +68,12 @@ struct DrawRecord {
     screen.clear();
     prims.clear();
     clears.clear();
+  }
+  // Lets go of the storage, which the arena takes back with its batch.
+  void release_storage() {
+    clip = BatchVector<ClipVertex>(clip.get_allocator());
+    screen = BatchVector<ScreenVertex>(screen.get_allocator());
+    prims = BatchVector<Prim>(prims.get_allocator());
   }
 };
 
@@ -133,7 +145,8 @@ class Renderer {
   };
   // Commands recorded while the previous batch may still be drawing.
   struct Batch {
-    std::vector<std::vector<BinEntry>> bins;
+    BatchArena arena;  // first: what it holds goes back before it does
+    std::vector<BatchVector<BinEntry>> bins;
     std::deque<DrawRecord> records;
     // Pools reused from batch to batch: states and texture copies, the first used_* in use.
     std::vector<std::unique_ptr<DrawState>> states;

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <platform/testing.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -64,18 +67,30 @@ D3DMATRIX translation(float x, float y, float z) {
   return m;
 }
 
-// One frame: more small mesh draws than the device's pools keep by default, with a state
-// change between each, some crossing the near plane, a flat-shaded one, and the whole grid
-// at once.
-void frame(IDirect3DDevice9* d, const Buffers& b) {
-  d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030, 1.0f, 0);
-  d->BeginScene();
+d3d9_test::DeviceOptions small_target() {
+  d3d9_test::DeviceOptions o;
+  o.width = 96;
+  o.height = 64;
+  return o;
+}
+
+// The grid's buffers and texture, unlit and drawn from both sides.
+void bind_grid(IDirect3DDevice9* d, const Buffers& b) {
   d->SetFVF(kColorFvf);
   d->SetStreamSource(0, b.vb, 0, sizeof(ColorVertex));
   d->SetIndices(b.ib);
   d->SetTexture(0, b.texture);
   d->SetRenderState(D3DRS_LIGHTING, FALSE);
   d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+}
+
+// One frame: more small mesh draws than the device's pools keep by default, with a state
+// change between each, some crossing the near plane, a flat-shaded one, and the whole grid
+// at once.
+void frame(IDirect3DDevice9* d, const Buffers& b) {
+  d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030, 1.0f, 0);
+  d->BeginScene();
+  bind_grid(d, b);
   d->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
   for (int i = 0; i < 1500; ++i) {
     D3DMATRIX world = translation(0.1f * float(i % 4), 0.05f * float(i), i % 3 == 0 ? -0.6f : 0.0f);
@@ -105,10 +120,7 @@ TEST_P(DrawAllocation, SteadyStateFramesAllocateNothing) {
     ASSERT_EQ(probe.count(), 1) << "the counter must see this thread's allocations";
   }
   platform::testing::set_worker_threads(GetParam());
-  d3d9_test::DeviceOptions o;
-  o.width = 96;
-  o.height = 64;
-  d3d9_test::TestDevice d(o);
+  d3d9_test::TestDevice d(small_target());
   Buffers b;
   make_buffers(d.get(), b);
   D3DMATRIX view = translation(0, 0, 1.0f);
@@ -130,5 +142,55 @@ TEST_P(DrawAllocation, SteadyStateFramesAllocateNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, DrawAllocation, ::testing::Values(1u, 4u));
+
+}  // namespace
+
+namespace {
+
+size_t heap_in_use() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
+// One frame of small draws with the whole grid drawn at position `big` among them.
+void frame_with_big_draw_at(IDirect3DDevice9* d, const Buffers& b, int draws, int big) {
+  d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0);
+  d->BeginScene();
+  bind_grid(d, b);
+  d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+  for (int i = 0; i < draws; ++i) {
+    if (i == big) {
+      d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, (kGrid + 1) * (kGrid + 1), 0, 2 * kGrid * kGrid);
+    } else {
+      d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, (kGrid + 1) * 9, 0, 2 * 8);
+    }
+  }
+  d->EndScene();
+  d->Present(nullptr, nullptr, nullptr, nullptr);
+}
+
+// A production moves on from scene to scene, and its large draws come at other places in
+// the frame: the memory a frame's draws take stays that of the largest frame, however many
+// places a large draw has been drawn at before.
+TEST(DrawMemory, ALargeDrawMovingThroughTheFrameTakesItsMemoryOnce) {
+  platform::testing::set_worker_threads(1);
+  d3d9_test::TestDevice d(small_target());
+  Buffers b;
+  make_buffers(d.get(), b);
+  constexpr int kDraws = 24;
+  // Both batches of the device have drawn the large draw first.
+  for (int i = 0; i < 4; ++i) frame_with_big_draw_at(d.get(), b, kDraws, 0);
+  const size_t before = heap_in_use();
+  for (int big = 1; big < kDraws; ++big) {
+    for (int i = 0; i < 2; ++i) frame_with_big_draw_at(d.get(), b, kDraws, big);
+  }
+  const size_t grown = heap_in_use() - std::min(before, heap_in_use());
+  // The large draw alone keeps about 300 KiB of clip vertices.
+  const size_t large_draw_bytes = size_t{(kGrid + 1) * (kGrid + 1)} * sizeof(float) * 45;
+  EXPECT_LT(grown, large_draw_bytes) << "the heap grew by " << grown << " bytes while the large draw moved";
+  std::vector<uint32_t> image = d.pixels();
+  EXPECT_NE(image[32 * 96 + 48], 0xFF102030u) << "the grid covers the centre";
+  platform::testing::set_worker_threads(0);
+}
 
 }  // namespace
