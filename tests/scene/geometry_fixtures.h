@@ -8,9 +8,10 @@
 #include "services/memory_handler.h"
 #include "scene/geometry.h"
 
-// The arena the topology build takes its scratch from (once per test process).
+// The arena the topology build takes its scratch from (once per test process; a fixture
+// may have made it already, and a second init would lose the first).
 inline void ensure_arena() {
-  static const bool ready = g_memory_handler.init();
+  static const bool ready = g_arena_base != nullptr || g_memory_handler.init();
   (void)ready;
 }
 
