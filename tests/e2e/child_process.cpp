@@ -58,10 +58,20 @@ Child start_child(const std::string& path, const std::vector<std::string>& args,
   return child;
 }
 
+// A limit only guards against a hang. Under a sanitizer the player runs several times
+// slower (loading the production under AddressSanitizer on a busy machine took over the
+// two minutes that are ample for the plain build), so the limits stretch there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double SANITIZER_SLOWDOWN = 2.0;
+#else
+constexpr double SANITIZER_SLOWDOWN = 1.0;
+#endif
+
 ChildResult wait_child(Child& child, double limit_seconds) {
   ChildResult result;
   if (child.pid <= 0) return result;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit_seconds);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(limit_seconds * SANITIZER_SLOWDOWN);
   int status = 0;
   for (;;) {
     pid_t done = waitpid(child.pid, &status, WNOHANG);
