@@ -86,8 +86,8 @@ void bind_grid(IDirect3DDevice9* d, const Buffers& b) {
 
 // One frame: more small mesh draws than the device's pools keep by default, with a state
 // change between each, some crossing the near plane, a flat-shaded one, and the whole grid
-// at once.
-void frame(IDirect3DDevice9* d, const Buffers& b) {
+// at once. Unused in the sanitizer builds, where the test that draws it skips.
+[[maybe_unused]] void frame(IDirect3DDevice9* d, const Buffers& b) {
   d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030, 1.0f, 0);
   d->BeginScene();
   bind_grid(d, b);
