@@ -11,18 +11,22 @@
 
 namespace platform::d3d9 {
 
-// Lanes of a block at stride samples per pixel (sample smp of each), for multisampled surfaces.
-QV_LANE_INLINE v8u gather_samples(const uint32_t* base, const size_t* pixel, unsigned stride, unsigned smp,
+// Lanes of the block at (x, y) on a surface width pixels wide at stride samples per pixel
+// (sample smp of each), for multisampled surfaces.
+QV_LANE_INLINE size_t lane_pixel(int x, int y, size_t width, int lane) {
+  return size_t(y + kLaneDy[lane]) * width + size_t(x + kLaneDx[lane]);
+}
+QV_LANE_INLINE v8u gather_samples(const uint32_t* base, int x, int y, size_t width, unsigned stride, unsigned smp,
                                   uint32_t mask) {
   v8u v = {};
   for (int l = 0; l < kLanes; ++l)
-    if ((mask >> l) & 1) v[l] = base[pixel[l] * stride + smp];
+    if ((mask >> l) & 1) v[l] = base[lane_pixel(x, y, width, l) * stride + smp];
   return v;
 }
-QV_LANE_INLINE void scatter_samples(uint32_t* base, const size_t* pixel, unsigned stride, unsigned smp, uint32_t mask,
-                                    v8u v) {
+QV_LANE_INLINE void scatter_samples(uint32_t* base, int x, int y, size_t width, unsigned stride, unsigned smp,
+                                    uint32_t mask, v8u v) {
   for (int l = 0; l < kLanes; ++l)
-    if ((mask >> l) & 1) base[pixel[l] * stride + smp] = v[l];
+    if ((mask >> l) & 1) base[lane_pixel(x, y, width, l) * stride + smp] = v[l];
 }
 
 // Which lanes cover each sample of one block, and where its pixels lie.
@@ -32,7 +36,6 @@ struct SampleCover {
   uint32_t live;     // lanes covering any sample
   bool whole;        // a four-sample block inside the targets
   bool depth_whole;  // and its depth surface has four samples too
-  size_t cpix[kLanes], dpix[kLanes];  // pixel indices of the lanes, for the other blocks
 };
 
 template <int Blend, bool Depth>
@@ -78,11 +81,6 @@ struct SampleMerge {
     }
     b.whole = samples == 4 && merge.inside(x, y);
     b.depth_whole = b.whole && per_sample;
-    if (!b.whole || (Depth && !b.depth_whole))
-      for (int l = 0; l < kLanes; ++l) {
-        b.cpix[l] = size_t(y + kLaneDy[l]) * merge.cwidth + size_t(x + kLaneDx[l]);
-        b.dpix[l] = size_t(y + kLaneDy[l]) * merge.dwidth + size_t(x + kLaneDx[l]);
-      }
   }
 
   // Calls block(cover, dx, dy) for every block with a covered sample; dx, dy: the lanes'
@@ -119,14 +117,14 @@ struct SampleMerge {
       if (!lanes) continue;
       v8u codes = depth_codes8(zc + dzx[smp] + dzy[smp] + merge.bias, merge.dmax);
       unsigned cell = per_sample ? smp : 0;
-      v8u old = b.depth_whole ? held[cell] : gather_samples(dbase, b.dpix, dstride, cell, lanes);
+      v8u old = b.depth_whole ? held[cell] : gather_samples(dbase, b.x, b.y, merge.dwidth, dstride, cell, lanes);
       uint32_t pass = lane_mask8(compare_as(s.depth_func, codes, old, v8i{}, ~v8i{})) & lanes;
       if (s.depth_write && pass) {
         if (b.depth_whole) {
           held[cell] = lanes_of(pass) ? codes : old;
           held_changed = true;
         } else {
-          scatter_samples(dbase, b.dpix, dstride, cell, pass, codes);
+          scatter_samples(dbase, b.x, b.y, merge.dwidth, dstride, cell, pass, codes);
         }
       }
       if (per_sample) {
@@ -172,8 +170,8 @@ struct SampleMerge {
     for (unsigned smp = 0; smp < samples; ++smp) {
       uint32_t m = b.cover[smp];
       if (!m) continue;
-      v8u d = read_dst ? gather_samples(cbase, b.cpix, samples, smp, m) : v8u{};
-      scatter_samples(cbase, b.cpix, samples, smp, m, merged(d));
+      v8u d = read_dst ? gather_samples(cbase, b.x, b.y, cwidth, samples, smp, m) : v8u{};
+      scatter_samples(cbase, b.x, b.y, cwidth, samples, smp, m, merged(d));
     }
   }
 };

@@ -16,7 +16,10 @@ namespace {
 // Plays the production with `threads` device threads (0: one per core) into `dir`.
 void play(unsigned threads, const std::string& dir) {
   std::string at;
-  for (double t : production_moments()) at += (at.empty() ? "" : ",") + std::to_string(t);
+  for (double t : production_moments()) {
+    if (!at.empty()) at += ',';
+    at += std::to_string(t);
+  }
   ASSERT_TRUE(run_child("/bin/mkdir", {"-p", dir}, 10.0).finished);
   ChildResult r = run_child(QV_BENCH_PRODUCTION,
                             {"--size", "640x480", "--threads", std::to_string(threads), "--fps", "10", "--png", dir,
