@@ -34,7 +34,10 @@ void run_modal(HWND box) {
   while (!message_box_answered(box)) {
     MSG msg;
     if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      SDL_WaitEventTimeout(nullptr, 50);
+      // A short sleep, not SDL's event wait: that wait wakes itself by sending an event to
+      // the box's window over a second X connection, and when the answer destroys the box
+      // first, that event fails as a BadWindow error, which ends the process.
+      SDL_Delay(10);
       continue;
     }
     if (msg.message == WM_QUIT) {
