@@ -3,13 +3,13 @@
 #include "lightbake/environment.h"
 #include "tools/packwriter/render_source.h"
 #include "tools/packwriter/scene_source.h"
+#include "tools/packwriter/source_files.h"
 #include "tools/packwriter/texgen_source.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -92,12 +92,6 @@ std::string substitute(std::string line, const std::map<std::string, std::string
   return line;
 }
 
-std::vector<uint8_t> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw LineError("cannot read " + path);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 }  // namespace
 
 std::vector<Value> parse_fields(const std::string& body) {
@@ -118,7 +112,7 @@ constexpr size_t MAIN_TIMELINE = SIZE_MAX;
 
 struct RecordPlace {
   enum class Kind { None, RenderTarget, TexGen, StoredTexture, VertexShader, PixelShader, Material, Surface,
-                    Environment, Scene, Object, List, Effect };
+                    Environment, Scene, Object, List, Effect, Count };
   Kind kind = Kind::None;
   size_t index = 0;    // within its kind (objects: within all scenes; effects: within their list)
   size_t list = 0;     // effects: their list, or MAIN_TIMELINE
@@ -126,7 +120,7 @@ struct RecordPlace {
 };
 
 // How many records of each kind there are: a line that adds one begins that record.
-using RecordCounts = std::array<size_t, 13>;
+using RecordCounts = std::array<size_t, static_cast<size_t>(RecordPlace::Kind::Count)>;
 
 RecordCounts count_records(const ProductionDesc& p) {
   RecordCounts c{};
@@ -182,11 +176,6 @@ struct SourceLine {
   std::string text;
 };
 
-std::string folder_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
-
 // The source with its includes in place: "include FILE" reads FILE from the including file's folder.
 void expand(const std::string& source, const std::string& origin, const std::string& folder,
             std::vector<std::string>& open, std::vector<SourceLine>& out) {
@@ -202,12 +191,16 @@ void expand(const std::string& source, const std::string& origin, const std::str
     }
     const std::string where = (origin.empty() ? "" : origin + " ") + "line " + std::to_string(number) + ": ";
     if (t.size() != 2) throw std::runtime_error(where + "include takes one file");
-    const std::string path = t[1].front() == '/' ? t[1] : folder + t[1];
+    const std::string path = path_in_folder(folder, t[1]);
     if (std::find(open.begin(), open.end(), path) != open.end())
       throw std::runtime_error(where + path + " includes itself");
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw std::runtime_error(where + "cannot read " + path);
-    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::vector<uint8_t> bytes;
+    try {
+      bytes = read_source_file(path);
+    } catch (const std::exception& error) {
+      throw std::runtime_error(where + error.what());
+    }
+    const std::string text(bytes.begin(), bytes.end());
     open.push_back(path);
     expand(text, path, folder_of(path), open, out);
     open.pop_back();
@@ -269,7 +262,7 @@ ProductionDesc read_lines(const std::vector<SourceLine>& lines, const std::map<s
         beat_seconds = 60.0f / to_float(t[1]);
         beats_per_bar = to_uint(t[2]);
       } else if (what == "music" && t.size() == 2) {
-        p.music.push_back(MusicDesc{0, read_file(t[1])});
+        p.music.push_back(MusicDesc{0, read_source_file(t[1])});
       } else if (what == "placeholders" && t.size() == 2) {
         p.placeholders = to_uint(t[1]);
       } else if (what == "list" && t.size() == 1) {

@@ -2,13 +2,12 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <stdexcept>
 
 #include "render/material.h"
+#include "tools/packwriter/source_files.h"
 #include "tools/shader_asm/assembler.h"
 
 namespace packwriter {
@@ -26,12 +25,6 @@ float real_number(const std::string& t) {
   float v = std::strtof(t.c_str(), &end);
   if (t.empty() || *end) throw std::runtime_error("not a number: " + t);
   return v;
-}
-
-std::vector<uint8_t> file_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // `from` names where the assembly came from in an error: "shader" or "shader FILE".
@@ -132,7 +125,7 @@ bool RenderSource::line(const std::vector<std::string>& t, const std::string& bo
   } else if (what == "stored_texture" && (t.size() == 5 || t.size() == 4)) {
     StoredTextureDesc s{number(t[1]), number(t[2]), number(t[3]), {}};
     if (t.size() == 5) {
-      s.pixels = file_bytes(t[4]);
+      s.pixels = read_source_file(t[4]);
     } else {
       std::istringstream in(body);
       std::string b;
@@ -151,8 +144,8 @@ bool RenderSource::line(const std::vector<std::string>& t, const std::string& bo
   } else if ((what == "vertex_shader" || what == "pixel_shader") && t.size() == 1) {
     block_ = what == "vertex_shader" ? Block::VertexShader : Block::PixelShader;
   } else if ((what == "vertex_shader" || what == "pixel_shader") && t.size() == 2) {
-    const std::string path = t[1].front() == '/' ? t[1] : folder + t[1];
-    const std::vector<uint8_t> text = file_bytes(path);
+    const std::string path = path_in_folder(folder, t[1]);
+    const std::vector<uint8_t> text = read_source_file(path);
     (what == "vertex_shader" ? p.vertex_shaders : p.pixel_shaders)
         .push_back(assembled(std::string(text.begin(), text.end()), "shader " + path));
   } else if (what == "material") {
