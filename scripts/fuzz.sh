@@ -13,7 +13,7 @@ seconds="${FUZZ_SECONDS:-60}"
 work=build/fuzz/corpora
 rm -rf "$work"
 mkdir -p "$work/packs" "$work/shaders"
-build/fuzz/tools/packwriter/fuzz_pack_seeds "$work/packs"
+build/fuzz/tests/fuzz/pack_loader/fuzz_pack_seeds "$work/packs"
 # A loaded project keeps its records and device objects by design: no leak detection.
 export ASAN_OPTIONS="detect_leaks=0"
 status=0
@@ -21,8 +21,8 @@ run() {
   echo "== $*"
   "$@" || status=1
 }
-run build/fuzz/tools/packwriter/fuzz/fuzz_pack_loader "$work/packs" -max_total_time="$seconds" -max_len=4096 \
+run build/fuzz/tests/fuzz/pack_loader/fuzz_pack_loader "$work/packs" -max_total_time="$seconds" -max_len=4096 \
   -rss_limit_mb=4096 -print_final_stats=1
-run build/fuzz/tools/shader_asm/fuzz/fuzz_shader_tokens "$work/shaders" -max_total_time="$seconds" -max_len=2048 \
+run build/fuzz/tests/fuzz/shader_tokens/fuzz_shader_tokens "$work/shaders" -max_total_time="$seconds" -max_len=2048 \
   -print_final_stats=1
 exit $status

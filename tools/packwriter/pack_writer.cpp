@@ -243,9 +243,29 @@ void write_effect(PackWriter& w, const EffectDesc& e) {
   }
 }
 
-void write_effect_list(PackWriter& w, const std::vector<EffectDesc>& effects) {
+namespace {
+
+// Writes each record of a kind with write(record); a record the writer refuses is named in
+// the error by its kind and 1-based number (the writer knows the fields, not the source line).
+template <class Records, class Write>
+void write_each(const std::string& kind, const Records& records, Write&& write) {
+  size_t number = 0;
+  for (const auto& record : records) {
+    ++number;
+    try {
+      write(record);
+    } catch (const std::invalid_argument& error) {
+      throw std::invalid_argument(kind + " " + std::to_string(number) + ": " + error.what());
+    }
+  }
+}
+
+}  // namespace
+
+// kind names the list's effects in errors: "list 2 effect", "main timeline effect".
+void write_effect_list(PackWriter& w, const std::vector<EffectDesc>& effects, const std::string& kind) {
   w.put_u32(209, static_cast<uint32_t>(effects.size()));
-  for (const EffectDesc& e : effects) write_effect(w, e);
+  write_each(kind, effects, [&](const EffectDesc& e) { write_effect(w, e); });
 }
 
 std::vector<uint8_t> write_production(const ProductionDesc& p) {
@@ -268,8 +288,8 @@ std::vector<uint8_t> write_production(const ProductionDesc& p) {
                           count(p.pixel_shaders.size())};
   w.record(PROJECT_HEADER_FIELDS, header);
 
-  for (const auto& rt : p.render_targets) w.record(RENDER_TARGET_FIELDS, rt);
-  for (const TexGenDesc& t : p.texgens) write_texgen(w, t);
+  write_each("render target", p.render_targets, [&](const auto& rt) { w.record(RENDER_TARGET_FIELDS, rt); });
+  write_each("texture generator", p.texgens, [&](const TexGenDesc& t) { write_texgen(w, t); });
   for (const StoredTextureDesc& t : p.stored_textures) {
     w.put_u32(283, t.width);
     w.put_u32(284, t.height);
@@ -278,7 +298,7 @@ std::vector<uint8_t> write_production(const ProductionDesc& p) {
   }
   for (const auto& s : p.vertex_shaders) w.put_blob(201, s.data(), static_cast<uint32_t>(s.size()));
   for (const auto& s : p.pixel_shaders) w.put_blob(201, s.data(), static_cast<uint32_t>(s.size()));
-  for (const MaterialDesc& m : p.materials) {
+  write_each("material", p.materials, [&](const MaterialDesc& m) {
     std::vector<Value> h = m.header;
     if (h.size() != MATERIAL_HEADER_FIELDS.count) throw std::invalid_argument("a material header has 14 fields");
     // Header slots 2 to 8 hold the list counts: vertex auto, vertex literal, pixel auto,
@@ -289,16 +309,17 @@ std::vector<uint8_t> write_production(const ProductionDesc& p) {
     for (uint32_t l = 0; l < MATERIAL_LIST_COUNT; ++l) {
       for (const auto& entry : m.lists[l]) w.record(MATERIAL_LIST_FIELDS[l], entry);
     }
-  }
-  for (const auto& s : p.surfaces) w.record(SURFACE_FIELDS, s);
-  for (const auto& e : p.environments) w.record(ENVIRONMENT_FIELDS, e);
-  for (const SceneDesc& s : p.scenes) write_scene(w, s);
+  });
+  write_each("surface", p.surfaces, [&](const auto& s) { w.record(SURFACE_FIELDS, s); });
+  write_each("environment", p.environments, [&](const auto& e) { w.record(ENVIRONMENT_FIELDS, e); });
+  write_each("scene", p.scenes, [&](const SceneDesc& s) { write_scene(w, s); });
   for (const MusicDesc& m : p.music) {
     w.put_u32(287, m.buffer_size ? m.buffer_size : static_cast<uint32_t>(m.file.size()));
     w.put_blob(288, m.file.data(), static_cast<uint32_t>(m.file.size()));
   }
-  for (const auto& list : p.effect_lists) write_effect_list(w, list);
-  write_effect_list(w, p.main_timeline);
+  for (size_t l = 0; l < p.effect_lists.size(); ++l)
+    write_effect_list(w, p.effect_lists[l], "list " + std::to_string(l + 1) + " effect");
+  write_effect_list(w, p.main_timeline, "main timeline effect");
   return w.finish();
 }
 

@@ -165,7 +165,8 @@ void write_curve(PackWriter& w, const CurveDesc& curve);
 void write_texgen(PackWriter& w, const TexGenDesc& texgen);
 void write_scene(PackWriter& w, const SceneDesc& scene);
 void write_effect(PackWriter& w, const EffectDesc& effect);
-void write_effect_list(PackWriter& w, const std::vector<EffectDesc>& effects);
+// kind names the effects in an error ("list 2 effect 3: ...").
+void write_effect_list(PackWriter& w, const std::vector<EffectDesc>& effects, const std::string& kind = "effect");
 // The whole production in load order.
 std::vector<uint8_t> write_production(const ProductionDesc& production);
 

@@ -194,3 +194,26 @@ TEST(ProductionSource, IncludeAndNameFaultsNameTheirFileAndLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The writer checks each record's fields against its descriptor; a refused record is named
+// by its kind and number so that the source line can be found.
+TEST(PackWriting, RefusedRecordsAreNamedByKindAndNumber) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"effect 6 0.0 1.0 : 0.0 0.0 0.0 1.0 | 2 | 0 | 1.0\neffect 6 0.0 1.0 : 1\n",
+       "main timeline effect 2: a record of 4 fields got 1 values"},
+      {"list\neffect 6 0.0 1.0 : 1 | 2\n", "list 1 effect 1: a record of 4 fields got 2 values"},
+  };
+  for (const auto& [source, message] : cases) {
+    const ProductionDesc p = parse_production(source, {});
+    try {
+      write_production(p);
+      ADD_FAILURE() << "written: " << source;
+    } catch (const std::invalid_argument& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+  }
+}
+
+}  // namespace

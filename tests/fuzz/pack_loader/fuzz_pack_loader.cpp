@@ -3,10 +3,10 @@
 // render texture's that the device refused); anything else (a crash, a sanitizer report, a
 // rejection without text, an exit) is a finding.
 //
-//   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DQV_FUZZ=ON -DQV_TESTS=OFF
+//   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DQV_FUZZ=ON -DQV_TESTS=ON
 //   cmake --build build/fuzz --target fuzz_pack_loader
-//   build/test/tools/packwriter/fuzz_pack_seeds corpus   (seeds from the default build)
-//   ASAN_OPTIONS=detect_leaks=0 build/fuzz/tools/packwriter/fuzz/fuzz_pack_loader corpus -max_len=4096 \
+//   build/fuzz/tests/fuzz/pack_loader/fuzz_pack_seeds corpus   (seeds from the pack writer)
+//   ASAN_OPTIONS=detect_leaks=0 build/fuzz/tests/fuzz/pack_loader/fuzz_pack_loader corpus -max_len=4096 \
 //     -rss_limit_mb=4096
 //
 // Leak detection stays off: a loaded project keeps its records and device objects for the
