@@ -1,6 +1,6 @@
-// Shader interpreter throughput: vertices per second through a 20-instruction vs_1_1 and
-// pixels per second for a 1024 x 768 screen of a 4-instruction ps_1_1 and a 12-instruction
-// ps_2_0, with a point sampler on a 256 x 256 texture standing in for the device's.
+// Shader throughput: vertices per second through a 20-instruction vs_1_1 (interpreted and
+// compiled) and pixels per second for a 1024 x 768 screen of a 4-instruction ps_1_1 and a
+// 12-instruction ps_2_0, with a point sampler on a 256 x 256 texture standing in for the device's.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -113,8 +113,9 @@ void BM_Ps20TwelveInstructions(benchmark::State& state) {
 }
 BENCHMARK(BM_Ps20TwelveInstructions)->Unit(benchmark::kMillisecond);
 
-void BM_Vs11TwentyInstructions(benchmark::State& state) {
-  auto program = build(
+// A 20-instruction vs_1_1 (lighting, two matrices, fog): what 100k vertices cost in the
+// interpreter and as a compiled routine.
+const char* const kVs11 =
       "vs_1_1\n"
       "dcl_position v0\n"
       "dcl_normal v1\n"
@@ -128,18 +129,24 @@ void BM_Vs11TwentyInstructions(benchmark::State& state) {
       "dp3 r2.y, r0, c9\n"         // 7
       "mov r2.w, c10.w\n"          // 8
       "lit r3, r2\n"               // 9
-      "mad r4, r3.y, c11, c12\n"   // 10
+      "mad r4, r3.y, c11, r3.x\n"  // 10
       "mad oD0, r3.z, c13, r4\n"   // 11
       "mov oD1, c14\n"             // 12
-      "mad r5, v2, c15, c16\n"     // 13
+      "mad r5, v2, c15, r4\n"      // 13
       "mov oT0, r5\n"              // 14
       "m4x4 r6, v0, c20\n"         // 15
       "rcp r6.w, r6.w\n"           // 16
       "mul oT1, r6, r6.w\n"        // 17
       "dp4 r7.x, v0, c17\n"        // 18
       "max r7.x, r7.x, c10.x\n"    // 19
-      "mov oFog, r7.x\n",          // 20
-      shader::Kind::Vertex);
+      "mov oFog, r7.x\n";          // 20
+
+void transform_vertices(benchmark::State& state, bool compiled) {
+  auto program = build(kVs11, shader::Kind::Vertex);
+  if (compiled && !program->vertices_compiled()) {
+    state.SkipWithError("no compiled routine (the CPU lacks AVX2?)");
+    return;
+  }
   static float constants[shader::kVertexConstants][4];
   for (int i = 0; i < 32; ++i)
     for (int c = 0; c < 4; ++c) constants[i][c] = 0.125f * float((i + c) % 7) - 0.25f;
@@ -156,7 +163,8 @@ void BM_Vs11TwentyInstructions(benchmark::State& state) {
           io.input[2].c[c][l] = f;
         }
       }
-      program->run_vertices(constants, io);
+      if (compiled) program->run_vertices(constants, io);
+      else program->run_vertices_interpreted(constants, io);
       sum += io.position.c[0][0];
     }
   }
@@ -164,7 +172,24 @@ void BM_Vs11TwentyInstructions(benchmark::State& state) {
   state.counters["Mvertices/s"] =
       benchmark::Counter(double(vertices) * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
 }
+void BM_Vs11TwentyInstructions(benchmark::State& state) { transform_vertices(state, false); }
+void BM_Vs11TwentyInstructionsCompiled(benchmark::State& state) { transform_vertices(state, true); }
 BENCHMARK(BM_Vs11TwentyInstructions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Vs11TwentyInstructionsCompiled)->Unit(benchmark::kMillisecond);
+
+// Compiling the vertex program: translated alone, and translated with its routine compiled.
+void translate_vertex_program(benchmark::State& state, bool compile) {
+  shader_asm::Result r = shader_asm::assemble(kVs11);
+  for (auto _ : state) {
+    shader::CreateResult c = shader::create_program(shader::Kind::Vertex, r.tokens.data(), r.tokens.size());
+    if (compile) benchmark::DoNotOptimize(c.program->vertices_compiled());
+    benchmark::DoNotOptimize(c.program);
+  }
+}
+void BM_Vs11Translate(benchmark::State& state) { translate_vertex_program(state, false); }
+void BM_Vs11TranslateAndCompile(benchmark::State& state) { translate_vertex_program(state, true); }
+BENCHMARK(BM_Vs11Translate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Vs11TranslateAndCompile)->Unit(benchmark::kMicrosecond);
 
 // What compiling costs: the ps_1_1 and ps_2_0 programs translated alone, and translated with
 // both their compiled routines built (the general one and one prepared for a bilinear

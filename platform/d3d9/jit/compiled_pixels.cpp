@@ -8,6 +8,7 @@
 
 #include <xbyak/xbyak.h>
 
+#include "platform/d3d9/jit/lane_constants.h"
 #include "platform/d3d9/jit/sample_call.h"
 #include "platform/d3d9/jit/texture_reads.h"
 #include "platform/d3d9/shader/level_read.h"
@@ -101,19 +102,9 @@ class Emitter : public Xbyak::CodeGenerator {
   Address reg(int float_offset) { return ptr[rsp + float_offset * 4]; }
 
   // A 32-byte constant of eight equal lanes, in the pool after the code.
-  Address lanes_of_bits(uint32_t bits) { return ptr[rip + pool_[bits]]; }
-  Address lanes_of(float f) {
-    uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return lanes_of_bits(bits);
-  }
-  void constant_pool() {
-    align(32);
-    for (auto& [bits, label] : pool_) {
-      L(label);
-      for (int l = 0; l < shader::kLanes; ++l) dd(bits);
-    }
-  }
+  Address lanes_of_bits(uint32_t bits) { return pool_.bits(bits); }
+  Address lanes_of(float f) { return pool_.of(f); }
+  void constant_pool() { pool_.emit(); }
 
   Address source(const Operand& o, int c) {
     const int off = o.offset[c] * 4;
@@ -561,7 +552,7 @@ class Emitter : public Xbyak::CodeGenerator {
   const TextureReads* reads_;  // null: every read through the sample step
   std::array<int, 16> holds_;
   bool tracking_ = true;
-  std::map<uint32_t, Xbyak::Label> pool_;  // nodes stay put: labels must not move
+  LaneConstants pool_{*this};
 };
 
 class EmittedPixels : public CompiledPixels {

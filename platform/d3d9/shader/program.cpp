@@ -7,8 +7,10 @@
 #include <limits>
 
 #include "platform/d3d9/jit/routine_cache.h"
+#include "platform/d3d9/jit/vertex_routine_slot.h"
 #include "platform/d3d9/lanes.h"
 #include "platform/d3d9/shader/level_read.h"
+#include "platform/d3d9/shader/math_lanes.h"
 #include "platform/d3d9/shader/program_form.h"
 #include "platform/d3d9/shader/step_lanes.h"
 #include "platform/d3d9/shader/tokens.h"
@@ -58,10 +60,6 @@ inline float rcp(float f) { return f == 0.0f ? kInf : f == 1.0f ? 1.0f : 1.0f / 
 inline float rsq(float f) {
   f = std::fabs(f);
   return f == 0.0f ? kInf : f == 1.0f ? 1.0f : 1.0f / sqrtf(f);
-}
-inline float log2_abs(float f) {
-  f = std::fabs(f);
-  return f == 0.0f ? -kInf : log2f(f);
 }
 
 struct Machine {
@@ -298,8 +296,8 @@ struct Machine {
           break;
         case Op::Rcp: QV_SCALAR(rcp(x)); break;
         case Op::Rsq: QV_SCALAR(rsq(x)); break;
-        case Op::Exp: QV_SCALAR(exp2f(x)); break;
-        case Op::Log: QV_SCALAR(log2_abs(x)); break;
+        case Op::Exp: QV_SCALAR(exp_lane(x)); break;
+        case Op::Log: QV_SCALAR(log_lane(x)); break;
         case Op::Pow:
           for (int l = 0; l < kLanes; ++l) {
             float v = powf(std::fabs(a.c[3][l]), b.c[3][l]);
@@ -307,41 +305,13 @@ struct Machine {
           }
           break;
         case Op::Expp:
-          for (int l = 0; l < kLanes; ++l) {
-            float w = a.c[3][l], f = floorf(w);
-            r.c[0][l] = exp2f(f);
-            r.c[1][l] = w - f;
-            r.c[2][l] = exp2f(w);
-            r.c[3][l] = 1.0f;
-          }
+          for (int l = 0; l < kLanes; ++l) put_lane(r, l, expp_lane(a.c[3][l]));
           break;
         case Op::Logp:
-          for (int l = 0; l < kLanes; ++l) {
-            float v = std::fabs(a.c[3][l]);
-            if (v == 0.0f || !std::isfinite(v)) {
-              r.c[0][l] = v == 0.0f ? -kInf : kInf;
-              r.c[1][l] = 1.0f;
-              r.c[2][l] = v == 0.0f ? -kInf : v;
-            } else {
-              int e;
-              float m = frexpf(v, &e);  // v = m * 2^e, m in [0.5, 1)
-              r.c[0][l] = float(e - 1);
-              r.c[1][l] = m * 2.0f;
-              r.c[2][l] = log2f(v);
-            }
-            r.c[3][l] = 1.0f;
-          }
+          for (int l = 0; l < kLanes; ++l) put_lane(r, l, logp_lane(a.c[3][l]));
           break;
         case Op::Lit:
-          for (int l = 0; l < kLanes; ++l) {
-            float x = a.c[0][l], y = a.c[1][l], p = a.c[3][l];
-            const float limit = 127.9961f;
-            p = p > limit ? limit : p < -limit ? -limit : p;
-            r.c[0][l] = 1.0f;
-            r.c[1][l] = x > 0.0f ? x : 0.0f;
-            r.c[2][l] = x > 0.0f && y > 0.0f ? powf(y, p) : 0.0f;
-            r.c[3][l] = 1.0f;
-          }
+          for (int l = 0; l < kLanes; ++l) put_lane(r, l, lit_lane(a.c[0][l], a.c[1][l], a.c[3][l]));
           break;
         case Op::Dst:
           for (int l = 0; l < kLanes; ++l) {
@@ -709,15 +679,25 @@ void run_pixel_program(const Translated& code, const PixelContext& context, Pixe
 }  // namespace
 
 Program::Program(std::unique_ptr<Translated> code)
-    : code_(std::move(code)), routines_(std::make_unique<jit::RoutineCache>(*code_)) {
+    : code_(std::move(code)),
+      routines_(std::make_unique<jit::RoutineCache>(*code_)),
+      vertex_routine_(std::make_unique<jit::VertexRoutineSlot>(*code_)) {
   plan_steps(*code_);
 }
 Program::~Program() = default;
 const ProgramInfo& Program::info() const { return code_->info; }
 
 void Program::run_vertices(const float (*constants)[4], VertexLanes& io) const {
+  if (const jit::CompiledVertices* compiled = vertex_routine_->routine()) {
+    compiled->run(constants, io);
+    return;
+  }
   run_vertex_program(*code_, constants, io, false);
 }
+void Program::run_vertices_interpreted(const float (*constants)[4], VertexLanes& io) const {
+  run_vertex_program(*code_, constants, io, false);
+}
+bool Program::vertices_compiled() const { return vertex_routine_->routine() != nullptr; }
 void Program::run_pixels(const PixelContext& context, PixelLanes& io) const {
   if (const jit::CompiledPixels* compiled = compiled_pixels(context)) {
     compiled->run(context, io);

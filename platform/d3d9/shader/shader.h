@@ -15,6 +15,7 @@
 namespace platform::d3d9::jit {
 class CompiledPixels;
 class RoutineCache;
+class VertexRoutineSlot;
 }
 
 namespace platform::d3d9::shader {
@@ -171,6 +172,13 @@ class Program {
   void run_vertices_reference(const float (*constants)[4], VertexLanes& io) const;
   void run_pixels_reference(const PixelContext& context, PixelLanes& io) const;
 
+  // run_vertices runs a vertex program as machine code where the compiler translates all of
+  // it and compiled routines are switched on; otherwise, and here always, through the
+  // interpreter's pre-decoded form. Tests compare the two.
+  void run_vertices_interpreted(const float (*constants)[4], VertexLanes& io) const;
+  // Whether run_vertices runs machine code (compiling it now if it has not run yet).
+  bool vertices_compiled() const;
+
   // run_pixels runs a pixel program as machine code where the compiler translates all of it
   // and compiled routines are switched on; otherwise, and here always, through the
   // interpreter's pre-decoded form. Tests compare the two.
@@ -187,6 +195,7 @@ class Program {
 
   std::unique_ptr<Translated> code_;
   std::unique_ptr<jit::RoutineCache> routines_;
+  std::unique_ptr<jit::VertexRoutineSlot> vertex_routine_;
 };
 
 struct CreateResult {
