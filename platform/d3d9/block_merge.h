@@ -118,11 +118,18 @@ struct BlockMerge {
 
   // Blends the saturated colours src of the mask's lanes and writes them through the mask.
   QV_LANE_INLINE void write(int x, int y, bool in, uint32_t mask, const v8f src[4]) const {
+    write_with(x, y, in, mask, [&](v8u d) __attribute__((always_inline)) { return blend(src, d); });
+  }
+
+  // The same write where the caller has the blended colours: blended(d) packs them from the
+  // packed destinations d (read where the blend, the write mask or the lanes need them).
+  template <class Blended>
+  QV_LANE_INLINE void write_with(int x, int y, bool in, uint32_t mask, Blended&& blended) const {
     uint32_t* c0 = cbase + size_t(y) * cwidth + x;
     const bool read_dst = Blend != kBlockNoBlend || keep_bits != 0 || mask != 0xFFu || !in;
     v8u d = {};
     if (read_dst) d = in ? load_block(c0, c0 + cwidth) : load_lanes(cbase, cwidth, x, y, mask);
-    v8u out = (blend(src, d) & ~keep) | (d & keep) | force;
+    v8u out = (blended(d) & ~keep) | (d & keep) | force;
     if (!in)
       store_lanes(cbase, cwidth, x, y, mask, out);
     else

@@ -5,12 +5,21 @@
 #include <cstring>
 
 #include "platform/d3d9/block_merge.h"
+#include "platform/d3d9/jit/compiled_pixels.h"
 #include "platform/d3d9/sample_merge.h"
 #include "platform/d3d9/shader/shader_stages.h"
 
 namespace platform::d3d9::program_drawer {
 
 constexpr int kInputs = 2 + kStages;  // v0, v1, t0-t7
+
+// Colours already in 0..1 (not NaN) packed as pack8 packs them, without its clamps.
+QV_LANE_INLINE v8u pack_saturated8(const v8f src[4]) {
+  auto byte = [](v8f v) __attribute__((always_inline)) {
+    return (v8u) __builtin_convertvector(v * splat(255.0f) + splat(0.5f), v8i);
+  };
+  return (byte(src[3]) << 24) | (byte(src[0]) << 16) | (byte(src[1]) << 8) | byte(src[2]);
+}
 
 // Multi: a multisampled target or a depth surface of other samples (programs that do not
 // write depth); the program runs once per pixel and its colour goes to every covered sample.
@@ -65,6 +74,8 @@ QV_LANE_INLINE void draw_program(const DrawRecord& r, const Prim& p, Surface* co
   const bool early_depth = !alpha_test && !s.may_discard && !writes_depth;
   const BlockMerge<Blend, Depth> merge(s, color, depth, t, ts.z);
   const shader::Program& program = *s.pixel_program;
+  const shader::PixelContext& context = s.pixel_context;
+  const jit::CompiledPixels* const routine = program.compiled_pixels(context);
 
   // The interpolated inputs of a block, where the program reads them.
   auto interpolate = [&](v8f vdx, v8f vdy) __attribute__((always_inline)) {
@@ -72,11 +83,13 @@ QV_LANE_INLINE void draw_program(const DrawRecord& r, const Prim& p, Surface* co
     const v8f vw = splat(1.0f) / eval8(iw8, vdx, vdy);
     for (int i = 0; i < varying_count; ++i) store8(varying[i].out, eval8(varying[i].plane, vdx, vdy) * vw);
   };
-  // The program's colour, saturated; mask: the lanes it keeps (kills and the alpha test applied).
+  // The program's colour (saturated by the run, NaN as 0); mask: the lanes it keeps (kills
+  // and the alpha test applied).
   auto shade = [&](uint32_t& mask, v8f* src) __attribute__((always_inline)) {
-    program.run_pixels(s.pixel_context, lanes);
+    if (routine) routine->run(context, lanes);
+    else program.run_pixels_interpreted(context, lanes);
     mask &= ~lanes.killed;
-    for (int c = 0; c < 4; ++c) src[c] = sat8(load8(lanes.out_color.c[c]));
+    for (int c = 0; c < 4; ++c) src[c] = load8(lanes.out_color.c[c]);
     if (alpha_test) mask &= lane_mask8(compare_as(s.alpha_func, (v8i)bytes8(src[3]), alpha_ref, v8i{}, ~v8i{}));
   };
 
@@ -116,7 +129,11 @@ QV_LANE_INLINE void draw_program(const DrawRecord& r, const Prim& p, Surface* co
     v8f src[4];
     shade(mask, src);
     if (Depth && !early_depth && mask) mask = merge.depth_test(x, y, in, writes_depth ? load8(lanes.depth) : z, mask);
-    if (mask) merge.write(x, y, in, mask, src);
+    if (!mask) return;
+    if constexpr (Blend == kBlockNoBlend)
+      merge.write_with(x, y, in, mask, [&](v8u) __attribute__((always_inline)) { return pack_saturated8(src); });
+    else
+      merge.write(x, y, in, mask, src);
   });
 }
 

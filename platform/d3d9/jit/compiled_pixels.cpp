@@ -35,6 +35,8 @@ constexpr int kComponentBytes = shader::kLanes * 4;
 
 // vcmpps predicates: ordered, so that NaN compares false as in the interpreter.
 constexpr uint8_t kEqual = 0x00, kLess = 0x01, kGreaterEqual = 0x0D, kGreater = 0x0E;
+// vroundps: toward minus infinity, the precision exception suppressed.
+constexpr uint8_t kFloor = 0x09;
 
 // Of the general interpreter's instructions only texkill is compiled (its source read plainly).
 bool compilable_general(const shader::Instruction& in) {
@@ -342,10 +344,8 @@ class Emitter : public Xbyak::CodeGenerator {
     if (linear) vsubps(f, f, lanes_of(0.5f));  // the point read's offset is 0: x - 0 is x here
     vminps(f, f, lanes_of(1.0e8f));
     vmaxps(f, f, lanes_of(-1.0e8f));
-    vcvttps2dq(t, f);
-    vcvtdq2ps(ymm14, t);
-    vcmpps(ymm14, ymm14, f, kGreater);
-    vpaddd(t, t, ymm14);  // true is -1: toward minus infinity
+    vroundps(ymm14, f, kFloor);  // exact: f is no NaN and within 1e8
+    vcvttps2dq(t, ymm14);
   }
 
   // Addressed index along an axis of `size` texels: masked (a power of two) or clamped.
@@ -368,16 +368,14 @@ class Emitter : public Xbyak::CodeGenerator {
   }
 
   // Packed texels at the indices in `index` (replaced), loaded one by one (gathers measured
-  // slower); the alpha forced to one for formats without it.
+  // slower); the alpha forced to one for formats without it. The indices go through the
+  // coordinate slot: scalar loads of it are cheaper than lane extractions.
   void fetch(const Ymm& index, bool alpha_one) {
-    const Xbyak::Xmm lo(index.getIdx());
     const Xbyak::Reg32 lanes[4] = {eax, ecx, edx, r10d};
-    vextracti128(xmm15, index, 1);
+    vmovdqa(ptr[rsp + kCoordSlot], index);
     for (int half = 0; half < 2; ++half) {
-      const Xbyak::Xmm from = half ? xmm15 : lo;
       const Xbyak::Xmm to = half ? xmm15 : xmm14;
-      vmovd(lanes[0], from);
-      for (int i = 1; i < 4; ++i) vpextrd(lanes[i], from, uint8_t(i));
+      for (int i = 0; i < 4; ++i) mov(lanes[i], dword[rsp + kCoordSlot + (half * 4 + i) * 4]);
       vmovd(to, ptr[r9 + rax * 4]);
       vpinsrd(to, to, ptr[r9 + rcx * 4], 1);
       vpinsrd(to, to, ptr[r9 + rdx * 4], 2);
@@ -385,6 +383,32 @@ class Emitter : public Xbyak::CodeGenerator {
     }
     vinserti128(index, ymm14, xmm15, 1);
     if (alpha_one) vpor(index, index, lanes_of_bits(0xFF000000u));
+  }
+
+  // The bilinear taps (x, y) and (x + 1, y) at the indices of (x, y) in `index`, for lanes
+  // whose x + 1 follows x in the row: each pair one 8-byte read. The left texels replace the
+  // indices, the right ones go to `right`. Uses ymm0, ymm1, ymm3, ymm14, ymm15.
+  void fetch_pairs(const Ymm& index, const Ymm& right, bool alpha_one) {
+    const Xbyak::Reg64 lanes[4] = {rax, rcx, rdx, r10};
+    vmovdqa(ptr[rsp + kCoordSlot], index);
+    // Lanes 0-1, 2-3, 4-5, 6-7 as four pairs of pairs.
+    const Xbyak::Xmm pairs[4] = {xmm0, xmm1, xmm3, xmm14};
+    for (int half = 0; half < 2; ++half) {
+      for (int i = 0; i < 4; ++i) mov(lanes[i].cvt32(), dword[rsp + kCoordSlot + (half * 4 + i) * 4]);
+      for (int q = 0; q < 2; ++q) {
+        const Xbyak::Xmm to = pairs[half * 2 + q];
+        vmovq(to, ptr[r9 + lanes[2 * q] * 4]);
+        vpinsrq(to, to, ptr[r9 + lanes[2 * q + 1] * 4], 1);
+      }
+    }
+    vinserti128(ymm0, ymm0, xmm3, 1);   // lanes 0, 1 | 4, 5
+    vinserti128(ymm1, ymm1, xmm14, 1);  // lanes 2, 3 | 6, 7
+    vshufps(index, ymm0, ymm1, 0x88);   // the even texels: (x, y)
+    vshufps(right, ymm0, ymm1, 0xDD);   // the odd ones: (x + 1, y)
+    if (alpha_one) {
+      vpor(index, index, lanes_of_bits(0xFF000000u));
+      vpor(right, right, lanes_of_bits(0xFF000000u));
+    }
   }
 
   // Channel c (r, g, b, a) of packed texels as 0..1.
@@ -447,10 +471,23 @@ class Emitter : public Xbyak::CodeGenerator {
     }
     vpmulld(ymm9, ymm9, ymm8);
     vpaddd(ymm10, ymm2, ymm4);  // (x, y)
-    vpaddd(ymm11, ymm2, ymm5);  // (x + 1, y)
     vpaddd(ymm12, ymm9, ymm4);  // (x, y + 1)
+    // Where every lane's x + 1 is the next texel of its row (no wrap or clamp between them),
+    // each row's two taps are read together.
+    Xbyak::Label apart, fetched;
+    vpsubd(ymm14, ymm5, ymm4);
+    vpcmpeqd(ymm14, ymm14, lanes_of_bits(1u));
+    vmovmskps(eax, ymm14);
+    cmp(eax, 0xFF);
+    jne(apart, T_NEAR);
+    fetch_pairs(ymm10, ymm11, read.alpha_one);
+    fetch_pairs(ymm12, ymm13, read.alpha_one);
+    jmp(fetched, T_NEAR);
+    L(apart);
+    vpaddd(ymm11, ymm2, ymm5);  // (x + 1, y)
     vpaddd(ymm13, ymm9, ymm5);  // (x + 1, y + 1)
     for (int i = 10; i < 14; ++i) fetch(Ymm(i), read.alpha_one);
+    L(fetched);
     for (int c = 0; c < 4; ++c) {
       if (!(st.mask & (1u << c))) continue;
       channel(ymm8, ymm10, c);

@@ -189,9 +189,11 @@ class Program {
   void prepare_pixels(PixelContext& context) const;
   // Whether run_pixels runs machine code (compiling it now if it has not run yet).
   bool pixels_compiled() const { return compiled_pixels(PixelContext{}) != nullptr; }
+  // The routine run_pixels runs for the context (null: the interpreter), for callers that
+  // run many batches under one context and look it up once.
+  const jit::CompiledPixels* compiled_pixels(const PixelContext& context) const;
 
  private:
-  const jit::CompiledPixels* compiled_pixels(const PixelContext& context) const;
 
   std::unique_ptr<Translated> code_;
   std::unique_ptr<jit::RoutineCache> routines_;

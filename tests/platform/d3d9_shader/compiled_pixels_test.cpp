@@ -47,7 +47,13 @@ class MixingSampler : public shader::TextureSampler {
 };
 
 // How texture reads are made in a run.
-enum class Reads { Sampler, NoDerivatives, OneLevelPoint, OneLevelLinear, NoSampler };
+// OneLevelLinearWide: a 64-texel-wide level at the power-of-two stages, where the bilinear
+// taps of most blocks lie side by side in the row and some wrap or clamp between them.
+enum class Reads { Sampler, NoDerivatives, OneLevelPoint, OneLevelLinear, OneLevelLinearWide, NoSampler };
+
+bool one_level(Reads reads) {
+  return reads == Reads::OneLevelPoint || reads == Reads::OneLevelLinear || reads == Reads::OneLevelLinearWide;
+}
 
 struct Run {
   Constants k;
@@ -65,8 +71,9 @@ struct Run {
     context.derivatives = reads == Reads::NoDerivatives ? 0 : 0xFFFF;
     context.stage[1].projected = seed % 2 == 1;
     context.stage[1].projected_component = uint8_t(2 + seed % 2);
-    for (uint32_t i = 0; i < 6 * 5; ++i) texels.push_back(i * 0x9E3779B9u + 0x2468ACE1u);
-    if (reads == Reads::OneLevelPoint || reads == Reads::OneLevelLinear) {
+    const bool wide = reads == Reads::OneLevelLinearWide;
+    for (uint32_t i = 0; i < (wide ? 64 * 5 : 6 * 5); ++i) texels.push_back(i * 0x9E3779B9u + 0x2468ACE1u);
+    if (one_level(reads)) {
       context.one_level = 0xFF;
       context.levels = levels;
       const uint8_t modes[] = {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP, D3DTADDRESS_BORDER, D3DTADDRESS_MIRROR,
@@ -74,7 +81,7 @@ struct Run {
       for (int s = 0; s < 8; ++s) {
         platform::d3d9::LevelSampler& L = levels[s].level;
         L.texels = texels.data();
-        L.w = s % 2 ? 6 : 4;  // a power of two and not
+        L.w = s % 2 ? 6 : wide ? 64 : 4;  // a power of two and not
         L.h = s % 2 ? 5 : 4;
         L.address_u = modes[(s + seed) % 5];
         L.address_v = modes[(s * 3 + seed) % 5];
@@ -83,7 +90,7 @@ struct Run {
         L.alpha_one = s == 3;
         L.wf = platform::d3d9::splat(float(L.w));
         L.hf = platform::d3d9::splat(float(L.h));
-        levels[s].linear = reads == Reads::OneLevelLinear;
+        levels[s].linear = reads == Reads::OneLevelLinear || wide;
         levels[s].srgb = s == 5;
       }
     }
@@ -108,8 +115,8 @@ bool same_bits(const void* a, const void* b, size_t n) { return std::memcmp(a, b
 // interpreted and through the general interpreter on the same inputs; all must agree (the general interpreter reads every texture through the
 // sampler, so it is left out where the others read one level inline).
 void expect_same_runs(const shader::Program& program, const std::string& label) {
-  const Reads kReads[] = {Reads::Sampler, Reads::NoDerivatives, Reads::OneLevelPoint, Reads::OneLevelLinear,
-                          Reads::NoSampler};
+  const Reads kReads[] = {Reads::Sampler,        Reads::NoDerivatives,      Reads::OneLevelPoint,
+                          Reads::OneLevelLinear, Reads::OneLevelLinearWide, Reads::NoSampler};
   for (Reads reads : kReads) {
     for (int seed = 0; seed < 4; ++seed) {
       Run compiled(seed, reads), prepared(seed, reads), interpreted(seed, reads), reference(seed, reads);
@@ -127,7 +134,7 @@ void expect_same_runs(const shader::Program& program, const std::string& label) 
       EXPECT_TRUE(same_bits(prepared.lanes.depth, interpreted.lanes.depth, sizeof compiled.lanes.depth)) << where;
       EXPECT_TRUE(same_bits(compiled.lanes.depth, interpreted.lanes.depth, sizeof compiled.lanes.depth)) << where;
       EXPECT_EQ(compiled.lanes.killed, interpreted.lanes.killed) << where;
-      if (reads == Reads::OneLevelPoint || reads == Reads::OneLevelLinear) continue;
+      if (one_level(reads)) continue;
       EXPECT_TRUE(same_bits(&compiled.lanes.out_color, &reference.lanes.out_color, sizeof compiled.lanes.out_color))
           << where;
       EXPECT_TRUE(same_bits(compiled.lanes.depth, reference.lanes.depth, sizeof compiled.lanes.depth)) << where;
