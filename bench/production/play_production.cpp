@@ -29,6 +29,7 @@
 #include "app/window_handler.h"
 #include "math/constant_vectors.h"
 #include "pack/project.h"
+#include "platform/d3d9/jit/routine_cache.h"
 #include "platform/process.h"
 #include "platform/testing.h"
 #include "scene/scene_load_observer.h"
@@ -159,6 +160,7 @@ LoadTimes g_load;
 struct Frame {
   double timeline_seconds;
   double milliseconds;
+  uint64_t routines;  // pixel routines compiled by the end of the frame
 };
 
 struct Playback {
@@ -170,13 +172,14 @@ struct Playback {
   size_t next_png = 0;
 };
 Playback g_playback;
+uint64_t g_routines_at_start = 0;
 
 void on_present(const uint32_t* pixels, uint32_t width, uint32_t height) {
   Playback& p = g_playback;
   if (!p.playing) return;
   const double ms = seconds_since(p.last_present) * 1000.0;
   const double t = static_cast<double>(g_time_offset) + static_cast<double>(g_last_music_time);
-  p.frames.push_back({t, ms});
+  p.frames.push_back({t, ms, platform::d3d9::jit::testing::routine_compilations().routines});
   if (p.frames.size() % 60 == 0) p.resident.push_back(resident_kib());
   while (p.next_png < p.options.png_times.size() && t + 0.5 / p.options.fps >= p.options.png_times[p.next_png]) {
     char name[64];
@@ -233,6 +236,21 @@ void report(const Options& o, double load_seconds) {
   }
   std::printf("\n");
 
+  // Pixel routines are compiled at a state's first use: how many, what they cost, and the
+  // frames that paid for them.
+  const auto compiled = platform::d3d9::jit::testing::routine_compilations();
+  int paying = 0;
+  double last_paid = -1;
+  for (size_t i = 0; i < frames.size(); ++i)
+    if (frames[i].routines != (i ? frames[i - 1].routines : g_routines_at_start)) {
+      ++paying;
+      last_paid = frames[i].timeline_seconds;
+    }
+  std::printf("pixel routines compiled: %llu, %.1f us each; %llu before playback, %d frames compiled some (the last at %.2f s)\n",
+              static_cast<unsigned long long>(compiled.routines),
+              compiled.routines ? double(compiled.nanoseconds) * 1e-3 / double(compiled.routines) : 0.0,
+              static_cast<unsigned long long>(g_routines_at_start), paying, last_paid);
+
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   const std::vector<long>& r = g_playback.resident;
@@ -280,6 +298,7 @@ int main(int argc, char** argv) {
   g_playback.frames.clear();
   g_playback.resident.resize(expected_frames / 60 + 1);
   g_playback.resident.clear();
+  g_routines_at_start = platform::d3d9::jit::testing::routine_compilations().routines;
   g_playback.playing = true;
   g_playback.last_present = Clock::now();
   run_message_loop();

@@ -4,6 +4,7 @@
 // the program.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -32,5 +33,15 @@ class RoutineCache {
   std::mutex mutex_;
   std::vector<std::pair<TextureReads, std::unique_ptr<CompiledPixels>>> keyed_;
 };
+
+namespace testing {
+// Pixel routines compiled in the process so far, and the time spent compiling them (for
+// benchmarks that check when compilation happens and what it costs).
+struct RoutineCompilations {
+  uint64_t routines = 0;
+  uint64_t nanoseconds = 0;
+};
+RoutineCompilations routine_compilations();
+}  // namespace testing
 
 }  // namespace platform::d3d9::jit
