@@ -2,6 +2,7 @@
 // depth test and sample case, built for the baseline and for AVX2.
 #pragma once
 
+#include <cmath>
 #include <cstring>
 
 #include "platform/d3d9/block_merge.h"
@@ -77,10 +78,20 @@ QV_LANE_INLINE void draw_program(const DrawRecord& r, const Prim& p, Surface* co
   const shader::PixelContext& context = s.pixel_context;
   const jit::CompiledPixels* const routine = program.compiled_pixels(context);
 
-  // The interpolated inputs of a block, where the program reads them.
+  // The interpolated inputs of a block, where the program reads them. A 1/w constant over
+  // the triangle (pre-transformed vertices) evaluates to itself at every pixel, so w is
+  // divided out once; where it is one the products are the values themselves (each a sum,
+  // never a signalling NaN that the product would quiet).
+  const bool w_constant = ts.iw.fx == 0.0f && ts.iw.fy == 0.0f && ts.iw.f0 != 0.0f && !std::isnan(ts.iw.f0);
+  const bool w_one = w_constant && ts.iw.f0 == 1.0f;
+  const v8f w_of_triangle = splat(1.0f) / splat(ts.iw.f0);
   auto interpolate = [&](v8f vdx, v8f vdy) __attribute__((always_inline)) {
     if (!varying_count) return;
-    const v8f vw = splat(1.0f) / eval8(iw8, vdx, vdy);
+    if (w_one) {
+      for (int i = 0; i < varying_count; ++i) store8(varying[i].out, eval8(varying[i].plane, vdx, vdy));
+      return;
+    }
+    const v8f vw = w_constant ? w_of_triangle : splat(1.0f) / eval8(iw8, vdx, vdy);
     for (int i = 0; i < varying_count; ++i) store8(varying[i].out, eval8(varying[i].plane, vdx, vdy) * vw);
   };
   // The program's colour (saturated by the run, NaN as 0); mask: the lanes it keeps (kills

@@ -82,8 +82,9 @@ Picture draw(const char* program, const States& states, const DeviceOptions& opt
     uint64_t before = pd::shader_pixel_paths();
     d->BeginScene();
     // Past every edge of the target with 1/w varying; across the tile edge; a small one; a
-    // quad of constant inputs and depth at constant 1/w; each partly in front of the others.
-    const Vertex tris[5][3] = {
+    // quad of constant inputs and depth at constant 1/w; one at a constant 1/w other than
+    // one; each partly in front of the others.
+    const Vertex tris[6][3] = {
         {{-3.2f, -2.7f, 0.2f, 1.0f, 0xC0FF2010, 0x30405060, -1.3f, -0.6f, 0.2f, 0.9f},
          {72.6f, 3.1f, 0.9f, 0.5f, 0x4010F0A0, 0xFF00FF00, 2.7f, 0.4f, 1.9f, -0.4f},
          {8.3f, 39.4f, 0.5f, 2.0f, 0xFF80FF40, 0x80FF0080, 0.6f, 2.9f, -0.7f, 1.2f}},
@@ -99,6 +100,9 @@ Picture draw(const char* program, const States& states, const DeviceOptions& opt
         {{50.5f, 4.5f, 0.45f, 1, 0x80FF8040, 0x40404040, 0.3f, 0.1f, 0.6f, 0.2f},
          {50.5f, 25.5f, 0.45f, 1, 0x80FF8040, 0x40404040, 0.3f, 0.1f, 0.6f, 0.2f},
          {19.5f, 25.5f, 0.45f, 1, 0x80FF8040, 0x40404040, 0.3f, 0.1f, 0.6f, 0.2f}},
+        {{2.2f, 9.4f, 0.35f, 0.3f, 0xA0FF4080, 0x20406080, 0.7f, -0.4f, 1.1f, 0.3f},
+         {66.1f, 12.8f, 0.55f, 0.3f, 0x6040FF20, 0xC0C0C0C0, 2.3f, 0.9f, -0.2f, 0.8f},
+         {41.7f, 34.3f, 0.25f, 0.3f, 0xFF20A0FF, 0x10101010, 1.4f, 1.8f, 0.5f, -0.6f}},
     };
     for (const auto& t : tris) d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, t, sizeof(Vertex));
     d->EndScene();
