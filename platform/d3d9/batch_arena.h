@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace platform::d3d9 {
@@ -50,6 +52,16 @@ struct BatchAllocator {
   }
   void deallocate(T* p, size_t n) {
     if (!arena) std::allocator<T>().deallocate(p, n);
+  }
+  // resize() leaves new elements uninitialised: the vertex stages and projection write every
+  // field, and zeroing a large draw's vertices first cost as much as writing them.
+  template <typename U>
+  void construct(U* p) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
   }
   template <typename U>
   bool operator==(const BatchAllocator<U>& other) const {

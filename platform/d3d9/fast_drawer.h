@@ -91,21 +91,18 @@ QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color
   // Per-triangle values broadcast once.
   const Plane8 iw8 = plane8(ts.iw), z8 = plane8(ts.z);
   const v8f x0 = splat(ts.planes.x0), y0 = splat(ts.planes.y0);
-  Plane8 dif8[4] = {}, coord8[2] = {};
-  v8f dif_value[4] = {}, coord_value[2] = {};
+  // Filled member by member (no zeroing of the whole arrays first: that costs as much as
+  // the set-up of a small triangle).
+  Plane8 dif8[4], coord8[2];
+  v8f dif_value[4], coord_value[2];
   for (int c = 0; c < 4; ++c) {
-    if (diffuse.constant)
-      dif_value[c] = splat(diffuse.value[c]);
-    else
-      dif8[c] = plane8(diffuse.plane[c]);
+    dif_value[c] = splat(diffuse.constant ? diffuse.value[c] : 0.0f);
+    dif8[c] = plane8(diffuse.constant ? Plane{} : diffuse.plane[c]);
   }
-  if (Tex != kNoTexture)
-    for (int c = 0; c < 2; ++c) {
-      if (coord.constant)
-        coord_value[c] = splat(coord.value[c]);
-      else
-        coord8[c] = plane8(coord.plane[c]);
-    }
+  for (int c = 0; c < 2; ++c) {
+    coord_value[c] = splat(Tex != kNoTexture && coord.constant ? coord.value[c] : 0.0f);
+    coord8[c] = plane8(Tex != kNoTexture && !coord.constant ? coord.plane[c] : Plane{});
+  }
   const v8i alpha_ref = v8i{} + int(s.alpha_ref);
 
   const StageSetup& g = s.stage[0];

@@ -39,34 +39,6 @@ const int (*sample_offsets(unsigned samples))[2] {
   }
 }
 
-bool primitive_bounds(const DrawRecord& r, const Prim& p, const DrawState& s, int box[4]) {
-  int count = p.kind == PrimKind::Triangle ? 3 : p.kind == PrimKind::Line ? 2 : 1;
-  int32_t minx = INT32_MAX, miny = INT32_MAX, maxx = INT32_MIN, maxy = INT32_MIN;
-  for (int i = 0; i < count; ++i) {
-    const ScreenVertex& v = r.screen[p.v[i]];
-    minx = std::min(minx, v.X);
-    maxx = std::max(maxx, v.X);
-    miny = std::min(miny, v.Y);
-    maxy = std::max(maxy, v.Y);
-  }
-  int x0, y0, x1, y1;
-  if (p.kind == PrimKind::Triangle && !(s.color && s.color->samples > 1 && s.multisample)) {
-    // Coverage is tested at the pixel centres alone (integer coordinates): only those
-    // inside the box can be covered, and a triangle whose box holds none is not binned.
-    x0 = int(-floor_div(-int64_t{minx}, kOne)), y0 = int(-floor_div(-int64_t{miny}, kOne));
-    x1 = int(floor_div(maxx, kOne)) + 1, y1 = int(floor_div(maxy, kOne)) + 1;
-  } else {
-    // Samples lie up to half a pixel from the centre; lines and points round to a pixel.
-    x0 = int(floor_div(minx - kOne, kOne)), y0 = int(floor_div(miny - kOne, kOne));
-    x1 = int(floor_div(maxx + kOne, kOne)) + 1, y1 = int(floor_div(maxy + kOne, kOne)) + 1;
-  }
-  box[0] = std::max(x0, s.clip_x0);
-  box[1] = std::max(y0, s.clip_y0);
-  box[2] = std::min(x1, s.clip_x1);
-  box[3] = std::min(y1, s.clip_y1);
-  return box[0] < box[2] && box[1] < box[3];
-}
-
 void clear_tile(const ClearCommand& c, Surface* color, Surface* depth, const TileRect& t) {
   int x0 = std::max(c.x0, t.x0), y0 = std::max(c.y0, t.y0);
   int x1 = std::min(c.x1, t.x1), y1 = std::min(c.y1, t.y1);

@@ -154,7 +154,7 @@ void Renderer::set_targets(Surface* color, Surface* depth) {
   }
 }
 
-void Renderer::bin(uint32_t record, uint32_t prim, int x0, int y0, int x1, int y1) {
+inline void Renderer::bin(uint32_t record, uint32_t prim, int x0, int y0, int x1, int y1) {
   // Pixel rectangle [x0, x1) x [y0, y1), already inside the target (so not negative).
   Batch& b = batches_[recording_];
   unsigned side = unsigned(tile_);
@@ -239,9 +239,10 @@ void Renderer::end_draw(DrawRecord& r) {
   uint32_t index = uint32_t(b.used_records);
   ++b.used_records;
   const DrawState& s = *r.state;
+  const bool multisampled = s.color && s.color->samples > 1 && s.multisample;
   for (uint32_t i = 0; i < r.prims.size(); ++i) {
     int box[4];
-    if (!primitive_bounds(r, r.prims[i], s, box)) continue;
+    if (!primitive_bounds(r, r.prims[i], s, multisampled, box)) continue;
     bin(index, i, box[0], box[1], box[2], box[3]);
   }
   if (pool_.threads() > 1 && b.entries >= std::max(kMinSubmitEntries, b.bins.size() * kSubmitEntriesPerTile)) submit();
@@ -255,7 +256,31 @@ void Renderer::draw_tile(Batch& batch, unsigned tile) {
   rect.y0 = int(tile / unsigned(tiles_x_)) * tile_;
   rect.x1 = std::min<int>(rect.x0 + tile_, int(color_->width));
   rect.y1 = std::min<int>(rect.y0 + tile_, int(color_->height));
-  for (const BinEntry& e : entries) {
+  // A tile's primitives lie far apart in their draws' arrays (the other tiles' ones sit
+  // between them): fetching the primitives and then their vertices some entries early
+  // hides most of the misses.
+  constexpr size_t kPrimsAhead = 8, kVerticesAhead = 4;
+  const size_t n = entries.size();
+  auto fetch_prim = [&](size_t i) {
+    const BinEntry& e = entries[i];
+    if (e.prim != ~0u) __builtin_prefetch(&batch.records[e.record].prims[e.prim]);
+  };
+  auto fetch_vertices = [&](size_t i) {
+    const BinEntry& e = entries[i];
+    if (e.prim == ~0u) return;
+    const DrawRecord& r = batch.records[e.record];
+    for (uint32_t v : r.prims[e.prim].v) {
+      const char* first = reinterpret_cast<const char*>(&r.screen[v]);
+      __builtin_prefetch(first);
+      __builtin_prefetch(first + sizeof(ScreenVertex) - 1);
+    }
+  };
+  for (size_t i = 0; i < std::min(n, kPrimsAhead); ++i) fetch_prim(i);
+  for (size_t i = 0; i < std::min(n, kVerticesAhead); ++i) fetch_vertices(i);
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kPrimsAhead < n) fetch_prim(i + kPrimsAhead);
+    if (i + kVerticesAhead < n) fetch_vertices(i + kVerticesAhead);
+    const BinEntry& e = entries[i];
     const DrawRecord& r = batch.records[e.record];
     if (e.prim == ~0u) {
       for (const ClearCommand& c : r.clears) clear_tile(c, color_, depth_, rect);

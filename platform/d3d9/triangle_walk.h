@@ -137,7 +137,11 @@ struct TriangleSetup {
   PlaneSetup planes;
   Plane iw, z;
   float vertex_iw[3];
+  bool small;  // under kSmallSide pixels each way: edge functions fit 32 bits
 };
+
+// Triangles narrower and lower than this many pixels are walked with 32-bit edge functions.
+constexpr int kSmallSide = 16;
 
 // Bounds, edges and the depth and 1/w planes of a triangle in one tile; false if it draws nothing.
 QV_LANE_INLINE bool setup_triangle(const ScreenVertex* const sv[3], const DrawState& s, const TileRect& t,
@@ -151,6 +155,7 @@ QV_LANE_INLINE bool setup_triangle(const ScreenVertex* const sv[3], const DrawSt
   ts.y_lo = std::max<int>(y_lo, int(floor_div(miny - kOne, kOne)));
   ts.y_hi = std::min<int>(y_hi, int(floor_div(maxy + kOne, kOne)));
   if (ts.x_lo > ts.x_hi || ts.y_lo > ts.y_hi) return false;
+  ts.small = int64_t{maxx} - minx < kSmallSide * kOne && int64_t{maxy} - miny < kSmallSide * kOne;
   PlaneSetup& p = ts.planes;
   p.x0 = float(sv[0]->X) / kOne;
   p.y0 = float(sv[0]->Y) / kOne;
@@ -180,10 +185,58 @@ QV_LANE_INLINE bool setup_triangle(const ScreenVertex* const sv[3], const DrawSt
   return true;
 }
 
+// walk_blocks for a small triangle in one sample, at most 16 columns wide within the tile:
+// each row's coverage comes straight from the edge functions, 16 columns at once in 32-bit
+// lanes, instead of the divisions that start the stepped spans. The blocks, their order and
+// their coverage are those of the stepped walk.
+template <class Block>
+QV_LANE_INLINE void walk_small_blocks(const TriangleSetup& ts, const int off[2], Block&& block) {
+  // Positions within a pixel or two of a side under kSmallSide pixels times edge deltas as
+  // small: every term stays under 2^26.
+  const v8i columns_lo = {0, 1, 2, 3, 4, 5, 6, 7}, columns_hi = columns_lo + 8;
+  v8i at_lo[3], at_hi[3];  // the x terms of each edge at the row's first 16 columns
+  for (int i = 0; i < 3; ++i) {
+    const int32_t a = int32_t(ts.A[i]);
+    const int32_t first = a * (ts.x_lo * kOne + off[0] - int32_t(ts.X0[i]));
+    at_lo[i] = (v8i{} + first) + (v8i{} + a * kOne) * columns_lo;
+    at_hi[i] = (v8i{} + first) + (v8i{} + a * kOne) * columns_hi;
+  }
+  // Bit c + 1 of a row's mask: column x_lo + c is covered (bit 0 stands for x_lo - 1, where
+  // a block may start).
+  const uint32_t columns = ((2u << (ts.x_hi - ts.x_lo)) - 1) << 1;
+  auto row_mask = [&](int y) __attribute__((always_inline)) {
+    if (y < ts.y_lo || y > ts.y_hi) return 0u;
+    v8i in_lo = ~v8i{}, in_hi = ~v8i{};
+    for (int i = 0; i < 3; ++i) {
+      const int32_t row = int32_t(ts.B[i]) * (y * kOne + off[1] - int32_t(ts.Y0[i])) + int32_t(ts.bias[i]);
+      in_lo &= (at_lo[i] + row) >= 0;
+      in_hi &= (at_hi[i] + row) >= 0;
+    }
+    return ((lane_mask8(in_lo) | (lane_mask8(in_hi) << 8)) << 1) & columns;
+  };
+  const int origin = ts.x_lo - 1;
+  for (int y = ts.y_lo & ~1; y <= ts.y_hi; y += 2) {
+    const uint32_t rows[2] = {row_mask(y), row_mask(y + 1)};
+    const uint32_t any = rows[0] | rows[1];
+    if (!any) continue;
+    const int ul = origin + __builtin_ctz(any), ur = origin + 31 - __builtin_clz(any);
+    for (int x = ul & ~1; x <= ur; x += 4) {
+      const unsigned shift = unsigned(x - origin);
+      uint32_t cover[kMaxSamples] = {};
+      cover[0] = kRowLanes.bits[0][(rows[0] >> shift) & 0xFu] | kRowLanes.bits[1][(rows[1] >> shift) & 0xFu];
+      if (cover[0]) block(x, y, cover, cover[0]);
+    }
+  }
+}
+
 // Calls block(x, y, cover) for every 4 x 2 block at (x, y) with a covered sample, in rows
 // of blocks from the top; cover[s] has a bit per lane covering sample s (of eval_samples).
 template <class Block>
 QV_LANE_INLINE void walk_blocks(const TriangleSetup& ts, unsigned eval_samples, const int (*off)[2], Block&& block) {
+  if (eval_samples == 1 && ts.small && ts.x_hi - ts.x_lo < 16) {
+    walk_small_blocks(ts, off[0], block);
+    return;
+  }
   EdgeStep edge[kMaxSamples][3];
   for (unsigned smp = 0; smp < eval_samples; ++smp)
     for (int i = 0; i < 3; ++i) {
