@@ -256,31 +256,7 @@ void Renderer::draw_tile(Batch& batch, unsigned tile) {
   rect.y0 = int(tile / unsigned(tiles_x_)) * tile_;
   rect.x1 = std::min<int>(rect.x0 + tile_, int(color_->width));
   rect.y1 = std::min<int>(rect.y0 + tile_, int(color_->height));
-  // A tile's primitives lie far apart in their draws' arrays (the other tiles' ones sit
-  // between them): fetching the primitives and then their vertices some entries early
-  // hides most of the misses.
-  constexpr size_t kPrimsAhead = 8, kVerticesAhead = 4;
-  const size_t n = entries.size();
-  auto fetch_prim = [&](size_t i) {
-    const BinEntry& e = entries[i];
-    if (e.prim != ~0u) __builtin_prefetch(&batch.records[e.record].prims[e.prim]);
-  };
-  auto fetch_vertices = [&](size_t i) {
-    const BinEntry& e = entries[i];
-    if (e.prim == ~0u) return;
-    const DrawRecord& r = batch.records[e.record];
-    for (uint32_t v : r.prims[e.prim].v) {
-      const char* first = reinterpret_cast<const char*>(&r.screen[v]);
-      __builtin_prefetch(first);
-      __builtin_prefetch(first + sizeof(ScreenVertex) - 1);
-    }
-  };
-  for (size_t i = 0; i < std::min(n, kPrimsAhead); ++i) fetch_prim(i);
-  for (size_t i = 0; i < std::min(n, kVerticesAhead); ++i) fetch_vertices(i);
-  for (size_t i = 0; i < n; ++i) {
-    if (i + kPrimsAhead < n) fetch_prim(i + kPrimsAhead);
-    if (i + kVerticesAhead < n) fetch_vertices(i + kVerticesAhead);
-    const BinEntry& e = entries[i];
+  for (const BinEntry& e : entries) {
     const DrawRecord& r = batch.records[e.record];
     if (e.prim == ~0u) {
       for (const ClearCommand& c : r.clears) clear_tile(c, color_, depth_, rect);
