@@ -91,8 +91,9 @@ int main(int argc, char** argv) {
   // An argument picks one thread count at 1024 x 768 only (for profiling).
   if (argc > 1) counts = {unsigned(std::atoi(argv[1]))};
   // A third argument "baseline" times the baseline copies of the specialised pixel paths,
-  // "general" the general path alone.
+  // "avx2" their AVX2 copies (on a CPU with AVX-512), "general" the general path alone.
   if (argc > 3 && std::string(argv[3]) == "baseline") platform::d3d9::testing::force_baseline_pixel_path(true);
+  if (argc > 3 && std::string(argv[3]) == "avx2") platform::d3d9::testing::force_avx2_pixel_path(true);
   if (argc > 3 && std::string(argv[3]) == "general") platform::d3d9::testing::force_general_pixel_path(true);
   for (auto& s : sizes) {
     if (argc > 1 && s[0] != 1024) continue;

@@ -1,5 +1,5 @@
 // The specialised fixed-function triangle drawers of pixel_paths.h: one template per texture
-// kind, blend kind, depth test and sample case, built for the baseline and for AVX2.
+// kind, blend kind, depth test and sample case, built for the baseline, AVX2 and AVX-512.
 #pragma once
 
 #include <cmath>
@@ -217,22 +217,36 @@ __attribute__((target("avx2"))) void path_avx2(const DrawRecord& r, const Prim& 
 }
 
 template <int Tex, int Blend, bool Depth, bool Multi>
+__attribute__((target(QV_LANE_AVX512))) void path_avx512(const DrawRecord& r, const Prim& p, Surface* color,
+                                                         Surface* depth, const TileRect& t) {
+  draw_fast<Tex, Blend, Depth, Multi>(r, p, color, depth, t);
+}
+
+template <int Tex, int Blend, bool Depth, bool Multi>
 void path_baseline(const DrawRecord& r, const Prim& p, Surface* color, Surface* depth, const TileRect& t) {
   draw_fast<Tex, Blend, Depth, Multi>(r, p, color, depth, t);
 }
 
-// Drawers by [avx2][multisampled][texture kind][blend kind][depth].
+// Drawers by [LaneTarget][multisampled][texture kind][blend kind][depth].
 struct PathTable {
-  TrianglePath path[2][2][3][kBlockBlends][2];
+  TrianglePath path[kLaneTargets][2][3][kBlockBlends][2];
 };
 
+// The kinds with an AVX-512 copy of their own; the others' AVX-512 entries are the AVX2 copies.
+template <int Tex, bool Multi>
+inline constexpr bool kHasAvx512Copy = Tex == kTextured && !Multi;
+
 // Fills the table's drawers of one texture kind and sample case, for every blend and depth
-// and both instruction sets.
+// and every instruction set.
 template <int Tex, bool Multi>
 void add_drawers(PathTable& t) {
   auto add = [&]<int Blend, int Depth>() {
-    t.path[0][Multi][Tex][Blend][Depth] = &path_baseline<Tex, Blend, Depth != 0, Multi>;
-    t.path[1][Multi][Tex][Blend][Depth] = &path_avx2<Tex, Blend, Depth != 0, Multi>;
+    t.path[kLaneBaseline][Multi][Tex][Blend][Depth] = &path_baseline<Tex, Blend, Depth != 0, Multi>;
+    t.path[kLaneAvx2][Multi][Tex][Blend][Depth] = &path_avx2<Tex, Blend, Depth != 0, Multi>;
+    if constexpr (kHasAvx512Copy<Tex, Multi>)
+      t.path[kLaneAvx512][Multi][Tex][Blend][Depth] = &path_avx512<Tex, Blend, Depth != 0, Multi>;
+    else
+      t.path[kLaneAvx512][Multi][Tex][Blend][Depth] = &path_avx2<Tex, Blend, Depth != 0, Multi>;
   };
   add.template operator()<kBlockNoBlend, 0>();
   add.template operator()<kBlockNoBlend, 1>();

@@ -18,11 +18,17 @@
 #else
 #define QV_LANE_CLONES __attribute__((target_clones("avx2", "default")))
 #endif
+// The specialised drawers are also built for AVX-512 (the same eight lanes in ymm registers:
+// twice as many registers, mask registers for the lane tests, wider permutes).
+#define QV_LANE_AVX512 "avx512f,avx512vl,avx512bw,avx512dq"
 // Helpers of those functions, inlined into each copy (an out-of-line copy would be built
 // for one target and pass vectors in the wrong registers for the other).
 #define QV_LANE_INLINE inline __attribute__((always_inline))
 
 namespace platform::d3d9 {
+
+// The copies of a specialised drawer, by instruction set.
+enum LaneTarget { kLaneBaseline, kLaneAvx2, kLaneAvx512, kLaneTargets };
 
 typedef float v8f __attribute__((vector_size(32)));
 typedef int32_t v8i __attribute__((vector_size(32)));

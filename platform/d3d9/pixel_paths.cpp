@@ -13,7 +13,7 @@ namespace {
 
 using namespace fast_drawer;
 
-std::atomic<bool> g_force_general{false}, g_force_baseline{false};
+std::atomic<bool> g_force_general{false}, g_force_baseline{false}, g_force_avx2{false};
 std::atomic<uint64_t> g_selected{0};
 
 const PathTable& paths() {
@@ -35,7 +35,20 @@ bool cpu_has_avx2() {
   return has;
 }
 
+// The features the AVX-512 copies are built for; the runtime's check also asks the system
+// (XCR0) whether it saves the mask and upper vector registers.
+bool cpu_has_avx512() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                          __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
+  return has;
+}
+
 }  // namespace
+
+LaneTarget pixel_path_target() {
+  if (!testing::avx2_pixel_paths()) return kLaneBaseline;
+  return testing::avx512_pixel_paths() ? kLaneAvx512 : kLaneAvx2;
+}
 
 TrianglePath select_pixel_path(const DrawState& s) {
   if (g_force_general.load(std::memory_order_relaxed)) return nullptr;
@@ -59,18 +72,21 @@ TrianglePath select_pixel_path(const DrawState& s) {
   }
 
   const int blend = block_blend_of(s);
-  bool avx2 = testing::avx2_pixel_paths();
   g_selected.fetch_add(1, std::memory_order_relaxed);
-  return paths().path[avx2][multi][tex][blend][s.depth_test];
+  return paths().path[pixel_path_target()][multi][tex][blend][s.depth_test];
 }
 
 namespace testing {
 
 void force_general_pixel_path(bool on) { g_force_general = on; }
 void force_baseline_pixel_path(bool on) { g_force_baseline = on; }
+void force_avx2_pixel_path(bool on) { g_force_avx2 = on; }
 bool general_pixel_path_forced() { return g_force_general.load(std::memory_order_relaxed); }
 uint64_t specialised_pixel_paths() { return g_selected.load(std::memory_order_relaxed); }
 bool avx2_pixel_paths() { return cpu_has_avx2() && !g_force_baseline.load(std::memory_order_relaxed); }
+bool avx512_pixel_paths() {
+  return avx2_pixel_paths() && cpu_has_avx512() && !g_force_avx2.load(std::memory_order_relaxed);
+}
 
 }  // namespace testing
 

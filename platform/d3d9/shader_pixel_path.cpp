@@ -34,7 +34,7 @@ TrianglePath select_shader_pixel_path(const DrawState& s) {
     return t;
   }();
   g_selected.fetch_add(1, std::memory_order_relaxed);
-  return table.path[testing::avx2_pixel_paths()][multi][blend][s.depth_test];
+  return table.path[pixel_path_target()][multi][blend][s.depth_test];
 }
 
 namespace testing {

@@ -93,13 +93,16 @@ inline void modulate_texture_by_diffuse(IDirect3DDevice9* d) {
 }
 
 // How a picture is drawn when the specialised pixel paths are compared with the general one.
-enum class PathMode { General, Specialised, Baseline };
+// Specialised: the widest copies the CPU runs (AVX-512 where it has it).
+enum class PathMode { General, Specialised, Baseline, Avx2 };
 inline void use_path_mode(PathMode mode) {
   platform::d3d9::testing::force_general_pixel_path(mode == PathMode::General);
   platform::d3d9::testing::force_baseline_pixel_path(mode == PathMode::Baseline);
+  platform::d3d9::testing::force_avx2_pixel_path(mode == PathMode::Avx2);
 }
-// The runs compared with the general path: the specialised paths on one and four threads and
-// their baseline copies on three.
+// The runs compared with the general path: the specialised paths on one and four threads,
+// their baseline copies on three and their AVX2 copies on two (the same as the first runs'
+// on a CPU without AVX-512).
 struct PathRun {
   PathMode mode;
   unsigned threads;
@@ -107,7 +110,8 @@ struct PathRun {
 };
 inline constexpr PathRun kPathRuns[] = {{PathMode::Specialised, 1, "one_thread"},
                                         {PathMode::Specialised, 4, "four_threads"},
-                                        {PathMode::Baseline, 3, "baseline"}};
+                                        {PathMode::Baseline, 3, "baseline"},
+                                        {PathMode::Avx2, 2, "avx2"}};
 
 // A left-handed perspective projection of a square view, 90 degrees wide, with depth 0 at
 // the near plane and 1 at the far one.

@@ -348,6 +348,22 @@ TEST(PixelPaths, BaselineSwitchTurnsOffTheAvx2Drawers) {
   EXPECT_EQ(pd::avx2_pixel_paths(), bool(__builtin_cpu_supports("avx2")));
 }
 
+// The comparisons with the general path cover the AVX-512 copies only where the CPU runs them.
+TEST(PixelPaths, Avx2SwitchTurnsOffTheAvx512Drawers) {
+  if (!__builtin_cpu_supports("avx512f") || !__builtin_cpu_supports("avx512vl") ||
+      !__builtin_cpu_supports("avx512bw") || !__builtin_cpu_supports("avx512dq"))
+    GTEST_SKIP() << "no AVX-512 on this CPU: its drawer copies are not compared with the general path here";
+  EXPECT_TRUE(pd::avx512_pixel_paths());
+  pd::force_avx2_pixel_path(true);
+  EXPECT_FALSE(pd::avx512_pixel_paths());
+  EXPECT_TRUE(pd::avx2_pixel_paths());
+  pd::force_avx2_pixel_path(false);
+  pd::force_baseline_pixel_path(true);
+  EXPECT_FALSE(pd::avx512_pixel_paths());
+  pd::force_baseline_pixel_path(false);
+  EXPECT_TRUE(pd::avx512_pixel_paths());
+}
+
 namespace {
 
 // Vertex fog that varies over a triangle (from the specular alpha of screen vertices), with
