@@ -234,7 +234,7 @@ struct PathTable {
 
 // The kinds with an AVX-512 copy of their own; the others' AVX-512 entries are the AVX2 copies.
 template <int Tex, bool Multi>
-inline constexpr bool kHasAvx512Copy = Tex == kTextured && !Multi;
+inline constexpr bool kHasAvx512Copy = true;
 
 // Fills the table's drawers of one texture kind and sample case, for every blend and depth
 // and every instruction set.

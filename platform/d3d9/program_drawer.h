@@ -172,7 +172,7 @@ struct ProgramPathTable {
 
 // Whether the drawers have AVX-512 copies of their own; if not, the AVX-512 entries are the AVX2 copies.
 template <bool Multi>
-inline constexpr bool kHasAvx512Program = false;
+inline constexpr bool kHasAvx512Program = true;
 
 // Fills the table's drawers of one sample case, for every blend and depth and every
 // instruction set.
