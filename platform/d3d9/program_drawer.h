@@ -1,5 +1,5 @@
 // The pixel-program triangle drawers of shader_pixel_path.h: one template per blend kind,
-// depth test and sample case, built for the baseline, AVX2 and AVX-512.
+// depth test and sample case, built for the baseline and for AVX2.
 #pragma once
 
 #include <cmath>
@@ -155,12 +155,6 @@ __attribute__((target("avx2"))) void program_avx2(const DrawRecord& r, const Pri
 }
 
 template <int Blend, bool Depth, bool Multi>
-__attribute__((target(QV_LANE_AVX512))) void program_avx512(const DrawRecord& r, const Prim& p, Surface* color,
-                                                            Surface* depth, const TileRect& t) {
-  draw_program<Blend, Depth, Multi>(r, p, color, depth, t);
-}
-
-template <int Blend, bool Depth, bool Multi>
 void program_baseline(const DrawRecord& r, const Prim& p, Surface* color, Surface* depth, const TileRect& t) {
   draw_program<Blend, Depth, Multi>(r, p, color, depth, t);
 }
@@ -170,26 +164,16 @@ struct ProgramPathTable {
   TrianglePath path[kLaneTargets][2][kBlockBlends][2];
 };
 
-// Whether the drawers have AVX-512 copies of their own; if not, the AVX-512 entries are the AVX2 copies.
-template <bool Multi>
-inline constexpr bool kHasAvx512Program = true;
-
 // Fills the table's drawers of one sample case, for every blend and depth and every
-// instruction set.
+// instruction set. The AVX-512 entries are the AVX2 copies: most of the time goes to the
+// program, called out of line, and an AVX-512 copy of the drawer measured no faster.
 template <bool Multi>
 void add_program_drawers(ProgramPathTable& t) {
   auto add = [&]<int Blend>() {
     t.path[kLaneBaseline][Multi][Blend][0] = &program_baseline<Blend, false, Multi>;
     t.path[kLaneBaseline][Multi][Blend][1] = &program_baseline<Blend, true, Multi>;
-    t.path[kLaneAvx2][Multi][Blend][0] = &program_avx2<Blend, false, Multi>;
-    t.path[kLaneAvx2][Multi][Blend][1] = &program_avx2<Blend, true, Multi>;
-    if constexpr (kHasAvx512Program<Multi>) {
-      t.path[kLaneAvx512][Multi][Blend][0] = &program_avx512<Blend, false, Multi>;
-      t.path[kLaneAvx512][Multi][Blend][1] = &program_avx512<Blend, true, Multi>;
-    } else {
-      t.path[kLaneAvx512][Multi][Blend][0] = &program_avx2<Blend, false, Multi>;
-      t.path[kLaneAvx512][Multi][Blend][1] = &program_avx2<Blend, true, Multi>;
-    }
+    t.path[kLaneAvx2][Multi][Blend][0] = t.path[kLaneAvx512][Multi][Blend][0] = &program_avx2<Blend, false, Multi>;
+    t.path[kLaneAvx2][Multi][Blend][1] = t.path[kLaneAvx512][Multi][Blend][1] = &program_avx2<Blend, true, Multi>;
   };
   add.template operator()<kBlockNoBlend>();
   add.template operator()<kBlockAlphaBlend>();
