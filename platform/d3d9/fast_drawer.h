@@ -233,10 +233,11 @@ struct PathTable {
 };
 
 // The kinds with an AVX-512 copy of their own; the others' AVX-512 entries are the AVX2 copies.
-// The mipmapped drawers, which no benchmark scene draws, sample through an out-of-line call:
-// the shape of the pixel-program drawers, whose AVX-512 copy measured no faster.
+// The untextured copy drew small triangles faster but large flat fills on several threads
+// slower. The mipmapped drawers, which no benchmark scene draws, sample through an
+// out-of-line call: the shape of the pixel-program drawers, whose AVX-512 copy measured no faster.
 template <int Tex, bool Multi>
-inline constexpr bool kHasAvx512Copy = Tex != kMipmapped;
+inline constexpr bool kHasAvx512Copy = Tex == kTextured;
 
 // Fills the table's drawers of one texture kind and sample case, for every blend and depth
 // and every instruction set.
