@@ -236,7 +236,7 @@ struct PathTable {
 // The untextured copy drew small triangles faster but large flat fills on several threads
 // slower. The mipmapped drawers, which no benchmark scene draws, sample through an
 // out-of-line call: the shape of the pixel-program drawers, whose AVX-512 copy measured no faster.
-template <int Tex, bool Multi>
+template <int Tex>
 inline constexpr bool kHasAvx512Copy = Tex == kTextured;
 
 // Fills the table's drawers of one texture kind and sample case, for every blend and depth
@@ -246,7 +246,7 @@ void add_drawers(PathTable& t) {
   auto add = [&]<int Blend, int Depth>() {
     t.path[kLaneBaseline][Multi][Tex][Blend][Depth] = &path_baseline<Tex, Blend, Depth != 0, Multi>;
     t.path[kLaneAvx2][Multi][Tex][Blend][Depth] = &path_avx2<Tex, Blend, Depth != 0, Multi>;
-    if constexpr (kHasAvx512Copy<Tex, Multi>)
+    if constexpr (kHasAvx512Copy<Tex>)
       t.path[kLaneAvx512][Multi][Tex][Blend][Depth] = &path_avx512<Tex, Blend, Depth != 0, Multi>;
     else
       t.path[kLaneAvx512][Multi][Tex][Blend][Depth] = &path_avx2<Tex, Blend, Depth != 0, Multi>;
