@@ -44,8 +44,9 @@ class FixedPixelStage final : public PixelStage {
 bool one_simple_stage(const DrawState& state);
 
 // The triangle drawer specialised for the draw's state (after one_simple_stage is set), or
-// null when only the general path applies (pixel_paths.h).
-TrianglePath select_pixel_path(const DrawState& state);
+// null when only the general path applies (pixel_paths.h). A state drawn through its stages'
+// pixel program is set up for it here (fixed_program.h).
+TrianglePath select_pixel_path(DrawState& state);
 
 // Samples one stage's texture for the live lanes: coordinates u, v per lane; derivatives
 // (texture-coordinate units per pixel) used when the sampler needs a level of detail.

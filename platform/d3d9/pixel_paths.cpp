@@ -5,6 +5,7 @@
 #include "platform/d3d9/block_merge.h"
 #include "platform/d3d9/fast_drawer.h"
 #include "platform/d3d9/fixed_function.h"
+#include "platform/d3d9/fixed_program.h"
 #include "platform/d3d9/resources.h"
 
 namespace platform::d3d9 {
@@ -50,8 +51,9 @@ LaneTarget pixel_path_target() {
   return testing::avx512_pixel_paths() ? kLaneAvx512 : kLaneAvx2;
 }
 
-TrianglePath select_pixel_path(const DrawState& s) {
-  if (g_force_general.load(std::memory_order_relaxed)) return nullptr;
+namespace {
+
+TrianglePath specialised_path(const DrawState& s) {
   if (!s.one_simple_stage || s.pixel_program || s.pixel_stage != &FixedPixelStage::instance()) return nullptr;
   if (s.stencil || s.srgb_write || s.write_mask == 0 || s.may_discard || s.writes_depth) return nullptr;
   if (!s.color || s.color->samples < 1 || s.color->samples > unsigned(kMaxSamples)) return nullptr;
@@ -74,6 +76,15 @@ TrianglePath select_pixel_path(const DrawState& s) {
   const int blend = block_blend_of(s);
   g_selected.fetch_add(1, std::memory_order_relaxed);
   return paths().path[pixel_path_target()][multi][tex][blend][s.depth_test];
+}
+
+}  // namespace
+
+TrianglePath select_pixel_path(DrawState& s) {
+  if (g_force_general.load(std::memory_order_relaxed)) return nullptr;
+  if (TrianglePath path = specialised_path(s)) return path;
+  // Other stage states run as pixel programs where one computes them the same way.
+  return select_fixed_program_path(s);
 }
 
 namespace testing {
