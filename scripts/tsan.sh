@@ -21,7 +21,7 @@ run() {
   "$@" || status=1
 }
 cd build/tsan/tests
-run ./test_platform_d3d9
+run ./platform/d3d9/test_platform_d3d9
 run ./platform/d3d9_shader/test_platform_d3d9_shader
 run ./platform/bass/test_platform_bass
 run ./test_app
