@@ -63,8 +63,12 @@ std::string mismatch(const shader::VertexLanes& a, const shader::VertexLanes& b)
   const auto* x = reinterpret_cast<const uint32_t*>(&a.position);
   const auto* y = reinterpret_cast<const uint32_t*>(&b.position);
   const size_t n = (sizeof a - offsetof(shader::VertexLanes, position)) / 4;
+  auto is_nan = [](uint32_t bits) { return (bits & 0x7F800000u) == 0x7F800000u && (bits & 0x007FFFFFu) != 0; };
   for (size_t i = 0; i < n; ++i) {
-    if (x[i] == y[i]) continue;
+    // Where two NaNs meet in a commutative operation, which payload survives depends on the
+    // operand order the compiler chose for the interpreter (it differs between optimisation
+    // levels and sanitizer builds), so NaNs agree as NaNs; every other value bit for bit.
+    if (x[i] == y[i] || (is_nan(x[i]) && is_nan(y[i]))) continue;
     char text[160];
     std::snprintf(text, sizeof text, "output float %zu (register %zu component %zu lane %zu): %08x, interpreter %08x",
                   i, i / 32, i / 8 % 4, i % 8, x[i], y[i]);
