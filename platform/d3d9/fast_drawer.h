@@ -8,6 +8,7 @@
 #include "platform/d3d9/block_merge.h"
 #include "platform/d3d9/fixed_function.h"
 #include "platform/d3d9/lanes.h"
+#include "platform/d3d9/mip_sampler.h"
 #include "platform/d3d9/output_merger.h"
 #include "platform/d3d9/resources.h"
 #include "platform/d3d9/sample_merge.h"
@@ -16,7 +17,7 @@
 
 namespace platform::d3d9::fast_drawer {
 
-// kMipmapped: the level of detail from the coordinates' derivatives, sampled lane by lane.
+// kMipmapped: the level of detail from the coordinates' derivatives, per lane.
 enum TexKind { kNoTexture, kTextured, kMipmapped };
 
 // What the stage computes for a channel, decided once per triangle: the diffuse colour, the
@@ -133,21 +134,14 @@ QV_LANE_INLINE void draw_fast(const DrawRecord& r, const Prim& p, Surface* color
         sample8(level, linear, false, u, v, tex);
       } else {
         // Analytic derivatives of the coordinates, as the general interpolation makes them.
-        float uu[kLanes], vv[kLanes], ddx[2][kLanes], ddy[2][kLanes], out[4][kLanes];
-        store8(uu, u);
-        store8(vv, v);
         const v8f uv[2] = {u, v};
-        for (int c = 0; c < 2; ++c) {
-          v8f dx = splat(0.0f), dy = splat(0.0f);
-          if (!coord.constant) {
-            dx = (coord8[c].fx - uv[c] * iw8.fx) * vw;
-            dy = (coord8[c].fy - uv[c] * iw8.fy) * vw;
+        v8f dx[2] = {splat(0.0f), splat(0.0f)}, dy[2] = {splat(0.0f), splat(0.0f)};
+        if (!coord.constant)
+          for (int c = 0; c < 2; ++c) {
+            dx[c] = (coord8[c].fx - uv[c] * iw8.fx) * vw;
+            dy[c] = (coord8[c].fy - uv[c] * iw8.fy) * vw;
           }
-          store8(ddx[c], dx);
-          store8(ddy[c], dy);
-        }
-        sample_texture(g, uu, vv, ddx, ddy, live, out);
-        for (int c = 0; c < 4; ++c) tex[c] = load8(out[c]);
+        sample_mip8(g, u, v, dx[0], dx[1], dy[0], dy[1], live, tex);
       }
     }
     for (int c = 0; c < 3; ++c) src[c] = sat8(stage_value(color_result, dif, tex, c));

@@ -5,6 +5,7 @@
 
 #include "platform/d3d9/fixed_function.h"
 #include "platform/d3d9/lanes.h"
+#include "platform/d3d9/mip_sampler.h"
 #include "platform/d3d9/texel_fetch.h"
 
 namespace platform::d3d9 {
@@ -72,56 +73,65 @@ QV_LANE_INLINE void sample_lanes(const StageSetup& st, int level, bool linear, c
 
 }  // namespace
 
-QV_LANE_CLONES void sample_texture(const StageSetup& st, const float* u, const float* v, const float (*ddx)[kLanes],
-                                   const float (*ddy)[kLanes], uint32_t lanes, float out[4][kLanes]) {
+void sample_mip_reference(const StageSetup& st, const float* u, const float* v, const float (*ddx)[kLanes],
+                          const float (*ddy)[kLanes], uint32_t lanes, float out[4][kLanes]) {
   const SamplerSetup& sm = st.sampler;
   int last = st.texture.levels - 1;
   int base = std::min(sm.max_level, last);
-  bool need_lod = sm.needs_lod() && ddx && ddy;
-  if (!need_lod) {
-    sample_lanes(st, base, sm.mag == D3DTEXF_LINEAR || sm.mag >= D3DTEXF_ANISOTROPIC, u, v, out);
-    return;
-  }
   for (int l = 0; l < kLanes; ++l) {
     float texel[4] = {0, 0, 0, 1};
     if (lanes & (1u << l)) {
       float uu = u[l], vv = v[l];
       if (!std::isfinite(uu)) uu = 0.0f;
       if (!std::isfinite(vv)) vv = 0.0f;
-      if (!need_lod) {
-        sample_level(st, base, sm.mag == D3DTEXF_LINEAR || sm.mag >= D3DTEXF_ANISOTROPIC, uu, vv, texel);
+      float w0 = float(st.texture.width[0]), h0 = float(st.texture.height[0]);
+      float ax = ddx[0][l] * w0, ay = ddx[1][l] * h0, bx = ddy[0][l] * w0, by = ddy[1][l] * h0;
+      float len2 = std::max(ax * ax + ay * ay, bx * bx + by * by);
+      float lod = len2 > 0.0f ? 0.5f * std::log2(len2) : -1000.0f;
+      if (!std::isfinite(lod)) lod = lod > 0 ? 1000.0f : -1000.0f;
+      lod += sm.lod_bias;
+      bool magnify = lod <= 0.0f;
+      uint8_t filter = magnify ? sm.mag : sm.min;
+      bool linear = filter == D3DTEXF_LINEAR || filter >= D3DTEXF_ANISOTROPIC;
+      if (sm.mip == D3DTEXF_NONE || magnify) {
+        sample_level(st, base, linear, uu, vv, texel);
+      } else if (sm.mip == D3DTEXF_POINT) {
+        int level = int(std::floor(lod + 0.5f));
+        level = std::max(base, std::min(level, last));
+        sample_level(st, level, linear, uu, vv, texel);
       } else {
-        float w0 = float(st.texture.width[0]), h0 = float(st.texture.height[0]);
-        float ax = ddx[0][l] * w0, ay = ddx[1][l] * h0, bx = ddy[0][l] * w0, by = ddy[1][l] * h0;
-        float len2 = std::max(ax * ax + ay * ay, bx * bx + by * by);
-        float lod = len2 > 0.0f ? 0.5f * std::log2(len2) : -1000.0f;
-        if (!std::isfinite(lod)) lod = lod > 0 ? 1000.0f : -1000.0f;
-        lod += sm.lod_bias;
-        bool magnify = lod <= 0.0f;
-        uint8_t filter = magnify ? sm.mag : sm.min;
-        bool linear = filter == D3DTEXF_LINEAR || filter >= D3DTEXF_ANISOTROPIC;
-        if (sm.mip == D3DTEXF_NONE || magnify) {
-          sample_level(st, base, linear, uu, vv, texel);
-        } else if (sm.mip == D3DTEXF_POINT) {
-          int level = int(std::floor(lod + 0.5f));
-          level = std::max(base, std::min(level, last));
-          sample_level(st, level, linear, uu, vv, texel);
-        } else {
-          float fl = std::floor(lod);
-          int l0 = int(fl);
-          float frac = lod - fl;
-          int a = std::max(base, std::min(l0, last)), b = std::max(base, std::min(l0 + 1, last));
-          sample_level(st, a, linear, uu, vv, texel);
-          if (b != a) {
-            float t2[4];
-            sample_level(st, b, linear, uu, vv, t2);
-            for (int c = 0; c < 4; ++c) texel[c] = texel[c] + (t2[c] - texel[c]) * frac;
-          }
+        float fl = std::floor(lod);
+        int l0 = int(fl);
+        float frac = lod - fl;
+        int a = std::max(base, std::min(l0, last)), b = std::max(base, std::min(l0 + 1, last));
+        sample_level(st, a, linear, uu, vv, texel);
+        if (b != a) {
+          float t2[4];
+          sample_level(st, b, linear, uu, vv, t2);
+          for (int c = 0; c < 4; ++c) texel[c] = texel[c] + (t2[c] - texel[c]) * frac;
         }
       }
     }
     for (int c = 0; c < 4; ++c) out[c][l] = texel[c];
   }
+}
+
+QV_LANE_CLONES void sample_texture(const StageSetup& st, const float* u, const float* v, const float (*ddx)[kLanes],
+                                   const float (*ddy)[kLanes], uint32_t lanes, float out[4][kLanes]) {
+  const SamplerSetup& sm = st.sampler;
+  if (!sm.needs_lod() || !ddx || !ddy) {
+    sample_lanes(st, std::min(sm.max_level, st.texture.levels - 1),
+                 sm.mag == D3DTEXF_LINEAR || sm.mag >= D3DTEXF_ANISOTROPIC, u, v, out);
+    return;
+  }
+  // A lane or two (per-lane bias) costs less one by one than as a vector of eight.
+  if (__builtin_popcount(lanes) <= 2) {
+    sample_mip_reference(st, u, v, ddx, ddy, lanes, out);
+    return;
+  }
+  v8f res[4];
+  sample_mip8(st, load8(u), load8(v), load8(ddx[0]), load8(ddx[1]), load8(ddy[0]), load8(ddy[1]), lanes, res);
+  for (int c = 0; c < 4; ++c) store8(out[c], res[c]);
 }
 
 }  // namespace platform::d3d9

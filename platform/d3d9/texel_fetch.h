@@ -120,8 +120,46 @@ QV_LANE_INLINE void texel_channels(v8u packed, bool srgb, v8f out[4]) {
     for (int c = 0; c < 3; ++c) out[c] = decode_srgb8(out[c]);
 }
 
+// Which of the two kinds of sampling a call reproduces. The level-of-detail reference samples
+// lane by lane: its border colour stays in floats (not quantised, not sRGB-decoded) and a
+// weight that rounds up to a whole texel drops to zero. Sampling without a level of detail
+// quantises the border to the texel format and keeps such weights.
+struct SampleRules {
+  const float* float_border = nullptr;  // r, g, b, a; null for the packed border
+  bool whole_weight_is_zero = false;
+};
+
+// Horizontally adjacent texel pairs at (index, index + 1) in one 64-bit load per lane: half the
+// loads of two separate fetches of a bilinear footprint.
+QV_LANE_INLINE void gather_pairs8(const uint32_t* base, v8i index, v8u& left, v8u& right) {
+  typedef uint64_t v4q __attribute__((vector_size(32)));
+  v4q lo, hi;
+  for (int l = 0; l < 4; ++l) {
+    std::memcpy(&lo[l], base + index[l], 8);
+    std::memcpy(&hi[l], base + index[l + 4], 8);
+  }
+  left = __builtin_shufflevector((v8u)lo, (v8u)hi, 0, 2, 4, 6, 8, 10, 12, 14);
+  right = __builtin_shufflevector((v8u)lo, (v8u)hi, 1, 3, 5, 7, 9, 11, 13, 15);
+}
+
+// Texels at addressed (x, y) as channels; with a float border, the border colour replaces the
+// decoded channels where either index is -1.
+QV_LANE_INLINE void fetch_channels(const LevelSampler& L, bool srgb, const SampleRules& rules, v8i x, v8i y,
+                                   v8f out[4]) {
+  if (!rules.float_border || !L.border_mode) {
+    texel_channels(fetch8(L, x, y), srgb, out);
+    return;
+  }
+  const v8i zero = {0, 0, 0, 0, 0, 0, 0, 0};
+  v8i outside = (x < zero) | (y < zero);
+  const v8u alpha = splatu(L.alpha_one ? 0xFF000000u : 0u);
+  texel_channels(gather8(L.texels, ~outside & (y * L.w + x)) | alpha, srgb, out);
+  for (int c = 0; c < 4; ++c) out[c] = outside ? splat(rules.float_border[c]) : out[c];
+}
+
 // Point or bilinear sample of one level at (u, v) for all lanes.
-QV_LANE_INLINE void sample8(const LevelSampler& L, bool linear, bool srgb, v8f uu, v8f vv, v8f out[4]) {
+QV_LANE_INLINE void sample8(const LevelSampler& L, bool linear, bool srgb, v8f uu, v8f vv, v8f out[4],
+                            const SampleRules& rules = SampleRules()) {
   // Texel positions, their floors (saturated far outside so addressing stays exact) and weights.
   uu = uu == uu ? uu : splat(0.0f);
   vv = vv == vv ? vv : splat(0.0f);
@@ -132,19 +170,33 @@ QV_LANE_INLINE void sample8(const LevelSampler& L, bool linear, bool srgb, v8f u
   tx += (v8i)(__builtin_convertvector(tx, v8f) > fx);  // true is -1: round toward minus infinity
   ty += (v8i)(__builtin_convertvector(ty, v8f) > fy);
   if (!linear) {
-    texel_channels(fetch8(L, address8(tx, L.w, L.address_u), address8(ty, L.h, L.address_v)), srgb, out);
+    fetch_channels(L, srgb, rules, address8(tx, L.w, L.address_u), address8(ty, L.h, L.address_v), out);
     return;
   }
   v8f wx = fx - __builtin_convertvector(tx, v8f), wy = fy - __builtin_convertvector(ty, v8f);
+  if (rules.whole_weight_is_zero) {
+    wx = wx < splat(1.0f) ? wx : splat(0.0f);
+    wy = wy < splat(1.0f) ? wy : splat(0.0f);
+  }
   v8i ax = address8(tx, L.w, L.address_u), bx = address8(tx + 1, L.w, L.address_u);
   v8i ay = address8(ty, L.h, L.address_v), by = address8(ty + 1, L.h, L.address_v);
-  v8u p00 = fetch8(L, ax, ay), p10 = fetch8(L, bx, ay);
-  v8u p01 = fetch8(L, ax, by), p11 = fetch8(L, bx, by);
   v8f t00[4], t10[4], t01[4], t11[4];
-  texel_channels(p00, srgb, t00);
-  texel_channels(p10, srgb, t10);
-  texel_channels(p01, srgb, t01);
-  texel_channels(p11, srgb, t11);
+  if (!L.border_mode && !lane_mask8(bx != ax + 1)) {
+    // No lane's footprint straddles the edge: each row's two texels are adjacent in memory.
+    const v8u alpha = splatu(L.alpha_one ? 0xFF000000u : 0u);
+    v8u p00, p10, p01, p11;
+    gather_pairs8(L.texels, ay * L.w + ax, p00, p10);
+    gather_pairs8(L.texels, by * L.w + ax, p01, p11);
+    texel_channels(p00 | alpha, srgb, t00);
+    texel_channels(p10 | alpha, srgb, t10);
+    texel_channels(p01 | alpha, srgb, t01);
+    texel_channels(p11 | alpha, srgb, t11);
+  } else {
+    fetch_channels(L, srgb, rules, ax, ay, t00);
+    fetch_channels(L, srgb, rules, bx, ay, t10);
+    fetch_channels(L, srgb, rules, ax, by, t01);
+    fetch_channels(L, srgb, rules, bx, by, t11);
+  }
   for (int c = 0; c < 4; ++c) {
     v8f top = t00[c] + (t10[c] - t00[c]) * wx;
     v8f bottom = t01[c] + (t11[c] - t01[c]) * wx;
