@@ -129,19 +129,6 @@ struct SampleRules {
   bool whole_weight_is_zero = false;
 };
 
-// Horizontally adjacent texel pairs at (index, index + 1) in one 64-bit load per lane: half the
-// loads of two separate fetches of a bilinear footprint.
-QV_LANE_INLINE void gather_pairs8(const uint32_t* base, v8i index, v8u& left, v8u& right) {
-  typedef uint64_t v4q __attribute__((vector_size(32)));
-  v4q lo, hi;
-  for (int l = 0; l < 4; ++l) {
-    std::memcpy(&lo[l], base + index[l], 8);
-    std::memcpy(&hi[l], base + index[l + 4], 8);
-  }
-  left = __builtin_shufflevector((v8u)lo, (v8u)hi, 0, 2, 4, 6, 8, 10, 12, 14);
-  right = __builtin_shufflevector((v8u)lo, (v8u)hi, 1, 3, 5, 7, 9, 11, 13, 15);
-}
-
 // Texels at addressed (x, y) as channels; with a float border, the border colour replaces the
 // decoded channels where either index is -1.
 QV_LANE_INLINE void fetch_channels(const LevelSampler& L, bool srgb, const SampleRules& rules, v8i x, v8i y,
@@ -181,22 +168,10 @@ QV_LANE_INLINE void sample8(const LevelSampler& L, bool linear, bool srgb, v8f u
   v8i ax = address8(tx, L.w, L.address_u), bx = address8(tx + 1, L.w, L.address_u);
   v8i ay = address8(ty, L.h, L.address_v), by = address8(ty + 1, L.h, L.address_v);
   v8f t00[4], t10[4], t01[4], t11[4];
-  if (!L.border_mode && !lane_mask8(bx != ax + 1)) {
-    // No lane's footprint straddles the edge: each row's two texels are adjacent in memory.
-    const v8u alpha = splatu(L.alpha_one ? 0xFF000000u : 0u);
-    v8u p00, p10, p01, p11;
-    gather_pairs8(L.texels, ay * L.w + ax, p00, p10);
-    gather_pairs8(L.texels, by * L.w + ax, p01, p11);
-    texel_channels(p00 | alpha, srgb, t00);
-    texel_channels(p10 | alpha, srgb, t10);
-    texel_channels(p01 | alpha, srgb, t01);
-    texel_channels(p11 | alpha, srgb, t11);
-  } else {
-    fetch_channels(L, srgb, rules, ax, ay, t00);
-    fetch_channels(L, srgb, rules, bx, ay, t10);
-    fetch_channels(L, srgb, rules, ax, by, t01);
-    fetch_channels(L, srgb, rules, bx, by, t11);
-  }
+  fetch_channels(L, srgb, rules, ax, ay, t00);
+  fetch_channels(L, srgb, rules, bx, ay, t10);
+  fetch_channels(L, srgb, rules, ax, by, t01);
+  fetch_channels(L, srgb, rules, bx, by, t11);
   for (int c = 0; c < 4; ++c) {
     v8f top = t00[c] + (t10[c] - t00[c]) * wx;
     v8f bottom = t01[c] + (t11[c] - t01[c]) * wx;
