@@ -129,7 +129,8 @@ struct BlockMerge {
     const bool read_dst = Blend != kBlockNoBlend || keep_bits != 0 || mask != 0xFFu || !in;
     v8u d = {};
     if (read_dst) d = in ? load_block(c0, c0 + cwidth) : load_lanes(cbase, cwidth, x, y, mask);
-    v8u out = (blended(d) & ~keep) | (d & keep) | force;
+    // Every channel written (the common case) needs none of the destination's bits.
+    v8u out = (keep_bits ? (blended(d) & ~keep) | (d & keep) : blended(d)) | force;
     if (!in)
       store_lanes(cbase, cwidth, x, y, mask, out);
     else

@@ -15,11 +15,15 @@ namespace platform::d3d9::program_drawer {
 constexpr int kInputs = 2 + kStages;  // v0, v1, t0-t7
 
 // Colours already in 0..1 (not NaN) packed as pack8 packs them, without its clamps.
+// Without alpha the top byte is left zero, for targets whose alpha the merge forces to one.
+template <bool WithAlpha = true>
 QV_LANE_INLINE v8u pack_saturated8(const v8f src[4]) {
   auto byte = [](v8f v) __attribute__((always_inline)) {
     return (v8u) __builtin_convertvector(v * splat(255.0f) + splat(0.5f), v8i);
   };
-  return (byte(src[3]) << 24) | (byte(src[0]) << 16) | (byte(src[1]) << 8) | byte(src[2]);
+  const v8u rgb = (byte(src[0]) << 16) | (byte(src[1]) << 8) | byte(src[2]);
+  if constexpr (WithAlpha) return (byte(src[3]) << 24) | rgb;
+  return rgb;
 }
 
 // Multi: a multisampled target or a depth surface of other samples (programs that do not
@@ -142,7 +146,9 @@ QV_LANE_INLINE void draw_program(const DrawRecord& r, const Prim& p, Surface* co
     if (Depth && !early_depth && mask) mask = merge.depth_test(x, y, in, writes_depth ? load8(lanes.depth) : z, mask);
     if (!mask) return;
     if constexpr (Blend == kBlockNoBlend)
-      merge.write_with(x, y, in, mask, [&](v8u) __attribute__((always_inline)) { return pack_saturated8(src); });
+      merge.write_with(x, y, in, mask, [&](v8u) __attribute__((always_inline)) {
+        return merge.alpha_one ? pack_saturated8<false>(src) : pack_saturated8(src);
+      });
     else
       merge.write(x, y, in, mask, src);
   });
