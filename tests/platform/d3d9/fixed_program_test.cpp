@@ -6,6 +6,7 @@
 #include <platform/testing.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -122,17 +123,29 @@ std::vector<uint32_t> draw(const StageDraw& c, Route route) {
   return out;
 }
 
+// "op arg0,arg1,arg2 / alpha-op arg0,arg1,arg2" of a stage, for failure messages.
+template <class Stage>
+std::string stage_ops(const Stage& g) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%d %d,%d,%d / %d %d,%d,%d", int(g.color_op), int(g.color_arg[0]),
+                int(g.color_arg[1]), int(g.color_arg[2]), int(g.alpha_op), int(g.alpha_arg[0]), int(g.alpha_arg[1]),
+                int(g.alpha_arg[2]));
+  return text;
+}
+
 std::string describe(const StageDraw& c) {
   std::string s;
   for (const StageState& g : c.stage) {
     if (g.color_op == D3DTOP_DISABLE) break;
-    s += "[" + std::to_string(g.color_op) + " " + std::to_string(g.color_arg[0]) + "," +
-         std::to_string(g.color_arg[1]) + "," + std::to_string(g.color_arg[2]) + " / " + std::to_string(g.alpha_op) +
-         " " + std::to_string(g.alpha_arg[0]) + "," + std::to_string(g.alpha_arg[1]) + "," +
-         std::to_string(g.alpha_arg[2]) + " -> " + std::to_string(g.result) + " tex " + std::to_string(g.texture) +
-         "]";
+    char tail[48];
+    std::snprintf(tail, sizeof tail, " -> %d tex %d]", int(g.result), int(g.texture));
+    s += '[';
+    s += stage_ops(g);
+    s += tail;
   }
-  return s + (c.specular ? " specular" : "") + (c.ms ? " 4x" : "");
+  if (c.specular) s += " specular";
+  if (c.ms) s += " 4x";
+  return s;
 }
 
 // Compares the translated route, compiled and interpreted, with the general path; returns
@@ -279,10 +292,11 @@ std::string describe_stages(const d9::DrawState& s) {
   std::string out = s.specular_add ? " specular" : "";
   for (int st = 0; st < s.stage_count; ++st) {
     const d9::StageSetup& g = s.stage[st];
-    out += " [" + std::to_string(g.color_op) + " " + std::to_string(g.color_arg[0]) + "," +
-           std::to_string(g.color_arg[1]) + "," + std::to_string(g.color_arg[2]) + " / " + std::to_string(g.alpha_op) +
-           " " + std::to_string(g.alpha_arg[0]) + "," + std::to_string(g.alpha_arg[1]) + "," +
-           std::to_string(g.alpha_arg[2]) + (g.result_temp ? " temp" : "") + (g.has_texture ? " tex" : "") + "]";
+    out += " [";
+    out += stage_ops(g);
+    if (g.result_temp) out += " temp";
+    if (g.has_texture) out += " tex";
+    out += ']';
   }
   return out;
 }

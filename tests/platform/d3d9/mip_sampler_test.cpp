@@ -155,7 +155,7 @@ TEST(MipSampler, VectorSamplesMatchTheLaneByLaneReference) {
         sample_texture(st, u, v, ddx, ddy, lanes, got);
         expect_same(want, got, c, round);
       }
-      v8f res[4];
+      v8f res[4] = {};
       sample_mip8(st, load8(u), load8(v), load8(ddx[0]), load8(ddx[1]), load8(ddy[0]), load8(ddy[1]), lanes, res);
       for (int ch = 0; ch < 4; ++ch) store8(got[ch], res[ch]);
       expect_same(want, got, c, round);
