@@ -34,6 +34,20 @@ QV_LANE_INLINE v8f floor8(v8f x) {
   return a < splat(8388608.0f) ? t : x;
 }
 
+// Level numbers from floored levels of detail. A bias can carry them far past any chain,
+// and a NaN bias makes them NaN; both are clamped before the conversion, which is undefined
+// for them: far above to the last level, far below and NaN to the base level.
+constexpr float kLevelLimit = 1000.0f;
+inline int level_number(float x) {
+  if (!(x > -kLevelLimit)) return int(-kLevelLimit);  // NaN too
+  return x < kLevelLimit ? int(x) : int(kLevelLimit);
+}
+QV_LANE_INLINE v8i level_numbers8(v8f x) {
+  x = x > splat(-kLevelLimit) ? x : splat(-kLevelLimit);  // NaN too
+  x = x < splat(kLevelLimit) ? x : splat(kLevelLimit);
+  return __builtin_convertvector(x, v8i);
+}
+
 // Level of detail per lane from the coordinates' derivatives. log2 stays the library's scalar
 // log2f, lane by lane, for the lanes that need one: a vector method would have to reproduce
 // its rounding exactly.
@@ -106,10 +120,10 @@ QV_LANE_INLINE void sample_mip8(const StageSetup& st, v8f u, v8f v, v8f dux, v8f
   v8i a = vbase, b = vbase;
   v8f frac = splat(0.0f);
   if (sm.mip == D3DTEXF_POINT) {
-    a = b = clamp_level(__builtin_convertvector(floor8(lod + splat(0.5f)), v8i));
+    a = b = clamp_level(level_numbers8(floor8(lod + splat(0.5f))));
   } else if (sm.mip != D3DTEXF_NONE) {
     v8f fl = floor8(lod);
-    v8i l0 = __builtin_convertvector(fl, v8i);
+    v8i l0 = level_numbers8(fl);
     frac = lod - fl;
     a = clamp_level(l0);
     b = clamp_level(l0 + 1);

@@ -96,12 +96,12 @@ void sample_mip_reference(const StageSetup& st, const float* u, const float* v, 
       if (sm.mip == D3DTEXF_NONE || magnify) {
         sample_level(st, base, linear, uu, vv, texel);
       } else if (sm.mip == D3DTEXF_POINT) {
-        int level = int(std::floor(lod + 0.5f));
+        int level = level_number(std::floor(lod + 0.5f));
         level = std::max(base, std::min(level, last));
         sample_level(st, level, linear, uu, vv, texel);
       } else {
         float fl = std::floor(lod);
-        int l0 = int(fl);
+        int l0 = level_number(fl);
         float frac = lod - fl;
         int a = std::max(base, std::min(l0, last)), b = std::max(base, std::min(l0 + 1, last));
         sample_level(st, a, linear, uu, vv, texel);

@@ -196,3 +196,42 @@ TEST(MipSampler, EdgeColumnsAndWholeWeightsMatchTheReference) {
 }
 
 }  // namespace
+
+namespace {
+
+// A bias far past the chain selects its last level, far below it or NaN the base level (a
+// level number from such a value is clamped, not converted out of range).
+TEST(MipSampler, HugeAndNanBiasesSelectTheChainsEnds) {
+  std::mt19937 rng(11);
+  const Chain chain(16, 16, 5, false, rng);
+  auto sampled = [&](float bias, uint8_t mip, float out[4][kLanes]) {
+    StageSetup st;
+    st.texture = chain.view;
+    st.sampler.mag = st.sampler.min = kPoint;
+    st.sampler.mip = mip;
+    st.sampler.lod_bias = bias;
+    float u[kLanes], v[kLanes], ddx[2][kLanes], ddy[2][kLanes];
+    for (int l = 0; l < kLanes; ++l) {
+      u[l] = 0.1f + 0.11f * float(l);
+      v[l] = 0.9f - 0.1f * float(l);
+      ddx[0][l] = ddy[1][l] = 1.0f / 16.0f;
+      ddx[1][l] = ddy[0][l] = 0.0f;
+    }
+    sample_texture(st, u, v, ddx, ddy, 0xFF, out);
+  };
+  for (uint8_t mip : {kPoint, kLinear}) {
+    float want_last[4][kLanes], want_base[4][kLanes], got[4][kLanes];
+    sampled(100.0f, mip, want_last);
+    sampled(0.0f, mip, want_base);
+    for (float bias : {1e30f, kInf}) {
+      sampled(bias, mip, got);
+      expect_same(want_last, got, mip, int(bias > 1e31f));
+    }
+    for (float bias : {-1e30f, -kInf, kNan}) {
+      sampled(bias, mip, got);
+      expect_same(want_base, got, mip, int(bias == bias));
+    }
+  }
+}
+
+}  // namespace
